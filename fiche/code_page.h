@@ -1,0 +1,68 @@
+// The ANSI code page: 8-bit text of folder names, compared and sorted texts, and
+// the entry texts that the converter cuts out.
+#ifndef QUILLANE_FICHE_CODE_PAGE_H_
+#define QUILLANE_FICHE_CODE_PAGE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillane {
+
+// One code page, single-byte ("windows-1252") or double-byte ("windows-932"),
+// turned into lookup tables when opened; no conversion calls ICU afterwards.
+// Copies are cheap and share the tables; all methods are const and thread-safe.
+class CodePage {
+ public:
+  // Opens the code page of an ICU converter name. `case_locale` is the locale
+  // whose upper-case rules apply ("tr_TR" upper-cases i to U+0130 where the code
+  // page has it); empty means the root rules.
+  // Throws Error when ICU knows no converter of that name, or when it is neither
+  // single- nor double-byte.
+  static CodePage Open(std::string_view name, std::string_view case_locale = "");
+
+  // windows-1252 with the root upper-case rules.
+  static const CodePage& Windows1252();
+
+  const std::string& name() const;
+  bool IsDoubleByte() const;
+  // True when `byte` starts a two-byte character (never in a single-byte page).
+  bool IsLeadByte(unsigned char byte) const;
+
+  // To ANSI. A character the code page has becomes its byte(s); one it lacks
+  // becomes the base letter of its canonical decomposition when the code page has
+  // that letter, else "?". A surrogate pair is one character and gives one "?",
+  // as does a lone surrogate. Never fails.
+  std::string ToAnsi(std::u16string_view text) const;
+  void ToAnsi(std::u16string_view text, std::string& out) const;  // replaces `out`
+
+  // From ANSI: every byte, or byte pair, becomes its character. In a single-byte
+  // page a byte without a character becomes U+0080..U+00FF of the same value, so
+  // every byte survives a round trip. A cut or unknown pair becomes U+FFFD.
+  std::u16string FromAnsi(std::string_view ansi) const;
+  void FromAnsi(std::string_view ansi, std::u16string& out) const;  // replaces `out`
+
+  // ANSI upper case, in place: each character upper-cased by Unicode's simple
+  // mapping when the upper-case letter is in the code page with the same length;
+  // otherwise it stays. The length never changes.
+  void UpperCase(std::string& ansi) const;
+
+  // ToAnsi followed by UpperCase, in one pass for single-byte pages.
+  void ToAnsiUpper(std::u16string_view text, std::string& out) const;  // replaces `out`
+  std::string ToAnsiUpper(std::u16string_view text) const;
+
+  // For single-byte pages: the upper-case ANSI byte of every UTF-16 unit, with
+  // surrogate units giving "?"; null for double-byte pages. A hot loop may read
+  // it directly, handling surrogate pairs itself (a pair is one "?").
+  const unsigned char* SingleByteUpperTable() const;
+
+  struct Tables;
+
+ private:
+  explicit CodePage(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+  std::shared_ptr<const Tables> tables_;
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_FICHE_CODE_PAGE_H_

@@ -1,0 +1,44 @@
+// The order of sorted lists: the user's locale, letter case ignored.
+#ifndef QUILLANE_FICHE_COLLATION_H_
+#define QUILLANE_FICHE_COLLATION_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillane {
+
+// An ICU collator at secondary strength: accents count, letter case does not.
+// Texts the collator holds equal are ordered by their UTF-16 code units, so that
+// identical texts always stand next to each other and every sort is deterministic.
+// All methods are const and thread-safe.
+class Collation {
+ public:
+  // `locale` is a POSIX or ICU locale name ("fr_FR.UTF-8", "de_DE"). Empty, "C"
+  // and "POSIX" mean ICU's root collation (ICU's own C locale would sort every
+  // capital before every small letter). An unknown locale falls back as ICU does.
+  explicit Collation(std::string_view locale = "");
+  ~Collation();
+  Collation(const Collation&) = default;
+  Collation& operator=(const Collation&) = default;
+
+  // Negative, zero or positive; zero only for identical texts.
+  int Compare(std::u16string_view a, std::u16string_view b) const;
+  bool Less(std::u16string_view a, std::u16string_view b) const { return Compare(a, b) < 0; }
+
+  // A byte string whose plain comparison (memcmp, then length) gives the order of
+  // Compare. Sorting many texts by keys avoids a collator call per comparison.
+  std::string SortKey(std::u16string_view text) const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<const Impl> impl_;
+};
+
+// The locale named by the environment for a category: LC_ALL, then `category`
+// ("LC_COLLATE", "LC_CTYPE"), then LANG; empty when none is set.
+std::string EnvironmentLocale(const char* category);
+
+}  // namespace quillane
+
+#endif  // QUILLANE_FICHE_COLLATION_H_

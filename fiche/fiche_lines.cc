@@ -1,0 +1,188 @@
+#include "fiche/fiche_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "fiche/error.h"
+
+namespace quillane {
+
+namespace {
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Reads the whole regular file at `path` into `bytes`; false when it cannot.
+// Anything but a regular file (a folder, a pipe, a device) counts as unreadable,
+// so that a fiche name can never block or feed endless bytes.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  bool ok = false;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    try {
+      size_t size = 0;
+      bytes.resize(static_cast<size_t>(st.st_size) + 1);
+      for (;;) {
+        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+          ok = true;
+          break;
+        }
+        size += static_cast<size_t>(n);
+      }
+      bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+// Decodes UTF-8 after its byte order mark. Returns false for a character beyond
+// U+FFFF or a sequence that lacks a continuation byte: the text is then empty.
+bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  out.resize(bytes.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  char16_t* o = out.data();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      *o++ = b;
+      ++i;
+    } else if (b < 0xC0 || b >= 0xF8) {
+      *o++ = 0xFFFD;  // a stray continuation byte, or no UTF-8 lead at all
+      ++i;
+    } else if (b < 0xE0) {
+      if (i + 1 >= n || !IsContinuation(s[i + 1])) return false;
+      const char16_t c = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      *o++ = c < 0x80 ? 0xFFFD : c;  // over-long forms
+      i += 2;
+    } else if (b < 0xF0) {
+      if (i + 2 >= n || !IsContinuation(s[i + 1]) || !IsContinuation(s[i + 2])) return false;
+      const char16_t c = static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) |
+                                               (s[i + 2] & 0x3F));
+      *o++ = (c < 0x800 || (c & 0xF800) == 0xD800) ? 0xFFFD : c;
+      i += 3;
+    } else {
+      return false;  // a four-byte sequence: a character beyond U+FFFF
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return true;
+}
+
+}  // namespace
+
+void FicheLines::Load(const std::string& path, const CodePage& ansi) {
+  if (!ReadWholeFile(path, bytes_)) throw CannotOpenFile(path);
+  try {
+    Decode(bytes_, ansi);
+  } catch (const std::bad_alloc&) {
+    Clear();
+    throw CannotOpenFile(path);
+  }
+}
+
+void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
+    text_.resize((n - 2) / 2);
+    std::memcpy(text_.data(), s + 2, text_.size() * 2);  // the host is little-endian
+  } else if (n >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
+    text_.resize((n - 2) / 2);
+    for (size_t i = 0; i < text_.size(); ++i) {
+      text_[i] = static_cast<char16_t>((s[2 + 2 * i] << 8) | s[3 + 2 * i]);
+    }
+  } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+    if (!DecodeUtf8(bytes.substr(3), text_)) text_.clear();
+  } else {
+    ansi.FromAnsi(bytes, text_);
+  }
+  Split();
+}
+
+void FicheLines::Split() {
+  lines_.clear();
+  const char16_t* p = text_.data();
+  const size_t n = text_.size();
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c > 0x0D && c != 0x2028) continue;
+    if (c == 0x0D) {
+      lines_.push_back({start, i - start});
+      if (i + 1 < n && p[i + 1] == 0x0A) ++i;
+      start = i + 1;
+    } else if (c == 0x0A || c == 0x2028) {
+      lines_.push_back({start, i - start});
+      start = i + 1;
+    }
+  }
+  if (start < n) lines_.push_back({start, n - start});
+}
+
+std::string FicheLines::Bytes() const {
+  size_t size = 2;
+  for (const Span& line : lines_) size += line.length * 2 + 4;
+  std::string bytes(size, '\0');
+  char* o = bytes.data();
+  *o++ = '\xFF';
+  *o++ = '\xFE';
+  for (const Span& line : lines_) {
+    std::memcpy(o, text_.data() + line.start, line.length * 2);  // the host is little-endian
+    o += line.length * 2;
+    std::memcpy(o, "\r\0\n\0", 4);
+    o += 4;
+  }
+  return bytes;
+}
+
+void FicheLines::Save(const std::string& path) const {
+  const std::string bytes = Bytes();
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw CannotCreateFile(path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 || done != bytes.size()) throw CannotCreateFile(path);
+}
+
+std::u16string_view FicheLines::Line(size_t i) const {
+  if (i >= lines_.size()) return {};
+  return std::u16string_view(text_).substr(lines_[i].start, lines_[i].length);
+}
+
+void FicheLines::Append(std::u16string_view line) {
+  lines_.push_back({text_.size(), line.size()});
+  text_.append(line);
+}
+
+void FicheLines::Replace(size_t i, std::u16string_view line) {
+  if (i >= lines_.size()) return;
+  lines_[i] = {text_.size(), line.size()};
+  text_.append(line);
+}
+
+void FicheLines::Clear() {
+  text_.clear();
+  lines_.clear();
+}
+
+}  // namespace quillane

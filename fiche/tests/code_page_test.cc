@@ -1,0 +1,109 @@
+#include "fiche/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include "fiche/error.h"
+
+namespace quillane {
+namespace {
+
+const CodePage& Cp1252() { return CodePage::Windows1252(); }
+
+TEST(CodePage, EveryWindows1252ByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::u16string wide = Cp1252().FromAnsi(all);
+  ASSERT_EQ(wide.size(), 256u);
+  EXPECT_EQ(wide[0x80], u'€');
+  EXPECT_EQ(wide[0x8D], u'\u008D');
+  EXPECT_EQ(wide[0x9F], u'Ÿ');
+  EXPECT_EQ(wide[0xE9], u'é');
+  EXPECT_EQ(Cp1252().ToAnsi(wide), all);
+}
+
+TEST(CodePage, ToAnsiSubstitutes) {
+  struct Case {
+    std::u16string text;
+    std::string ansi;
+  } cases[] = {
+      {u"café", "caf\xE9"},
+      {u"ř č ě", "r c e"},          // the base letter of the decomposition
+      {u"Ǻ", "A"},                   // A with ring and acute: NFD starts with A
+      {u"œ ž", "\x9C \x9E"},
+      {u"ж", "?"},                   // no decomposition
+      {u"x\U0001F600y", "x?y"},      // a surrogate pair is one character
+      {u"\xD800z\xDC00", "?z?"},     // lone surrogates
+      {u"\u0081", "\x81"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp1252().ToAnsi(c.text), c.ansi);
+}
+
+TEST(CodePage, UpperCaseKeepsLengthAndCodePage) {
+  struct Case {
+    std::u16string text;
+    std::string upper;
+  } cases[] = {
+      {u"chat", "CHAT"},
+      {u"été", "\xC9T\xC9"},
+      {u"ÿ", "\x9F"},     // Ÿ is in windows-1252
+      {u"ß", "\xDF"},     // SS would change the length
+      {u"µ", "\xB5"},     // Greek capital mu is not in windows-1252
+      {u"œš", "\x8C\x8A"},
+      {u"ř", "R"},
+      {u"1-?", "1-?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1252().ToAnsiUpper(c.text), c.upper);
+    std::string ansi = Cp1252().ToAnsi(c.text);
+    Cp1252().UpperCase(ansi);
+    EXPECT_EQ(ansi, c.upper);
+  }
+}
+
+TEST(CodePage, TurkishUpperCaseWhereTheCodePageHasIt) {
+  const CodePage turkish = CodePage::Open("windows-1254", "tr_TR.UTF-8");
+  EXPECT_EQ(turkish.ToAnsiUpper(u"i"), "\xDD");  // İ
+  EXPECT_EQ(turkish.ToAnsiUpper(u"ı"), "I");
+  const CodePage western_tr = CodePage::Open("windows-1252", "tr_TR");
+  EXPECT_EQ(western_tr.ToAnsiUpper(u"i"), "i");  // İ is not in windows-1252
+}
+
+TEST(CodePage, OtherSingleBytePages) {
+  const CodePage central = CodePage::Open("windows-1250");
+  EXPECT_FALSE(central.IsDoubleByte());
+  EXPECT_EQ(central.ToAnsi(u"řč"), "\xF8\xE8");
+  EXPECT_EQ(central.ToAnsiUpper(u"řč"), "\xD8\xC8");
+  EXPECT_EQ(central.FromAnsi("\xF8"), u"ř");
+  EXPECT_EQ(central.ToAnsi(u"Ã"), "A");
+  const CodePage cyrillic = CodePage::Open("windows-1251");
+  EXPECT_EQ(cyrillic.ToAnsiUpper(u"жé"), "\xC6" "E");
+}
+
+TEST(CodePage, DoubleBytePages) {
+  const CodePage japanese = CodePage::Open("windows-932");
+  ASSERT_TRUE(japanese.IsDoubleByte());
+  const std::string ansi = japanese.ToAnsi(u"aｱ日本");
+  EXPECT_EQ(ansi, "a\xB1\x93\xFA\x96\x7B");
+  EXPECT_TRUE(japanese.IsLeadByte(0x93));
+  EXPECT_FALSE(japanese.IsLeadByte('a'));
+  EXPECT_FALSE(japanese.IsLeadByte(0xB1));
+  EXPECT_EQ(japanese.FromAnsi(ansi), u"aｱ日本");
+  EXPECT_EQ(japanese.FromAnsi("a\x93"), u"a\uFFFD");
+  // The trail byte 7B is "{": upper case must not touch it, a full-width letter does change.
+  EXPECT_EQ(japanese.ToAnsiUpper(u"本a"), "\x96\x7B" "A");
+  EXPECT_EQ(japanese.ToAnsiUpper(u"ａ"), japanese.ToAnsi(u"Ａ"));
+  for (const char* name : {"windows-936", "windows-949", "windows-950"}) {
+    const CodePage page = CodePage::Open(name);
+    EXPECT_TRUE(page.IsDoubleByte()) << name;
+    EXPECT_EQ(page.FromAnsi(page.ToAnsi(u"abc")), u"abc") << name;
+  }
+}
+
+TEST(CodePage, UnknownNameIsAnError) {
+  EXPECT_THROW(CodePage::Open("no-such-page"), Error);
+  EXPECT_THROW(CodePage::Open("UTF-8"), Error);
+  EXPECT_THROW(CodePage::Open(""), Error);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,177 @@
+#include "fiche/fiche_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fiche/error.h"
+#include "fiche/tests/temp_folder.h"
+
+namespace quillane {
+namespace {
+
+std::vector<std::u16string> Lines(const FicheLines& fiche) {
+  std::vector<std::u16string> lines;
+  for (size_t i = 0; i < fiche.Count(); ++i) lines.emplace_back(fiche.Line(i));
+  return lines;
+}
+
+std::vector<std::u16string> Decode(std::string_view bytes,
+                                   const CodePage& page = CodePage::Windows1252()) {
+  FicheLines fiche;
+  fiche.Decode(bytes, page);
+  return Lines(fiche);
+}
+
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text) {
+  std::string bytes = "\xFE\xFF";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c >> 8);
+    bytes += static_cast<char>(c & 0xFF);
+  }
+  return bytes;
+}
+
+using L = std::vector<std::u16string>;
+using namespace std::literals;
+
+TEST(FicheLinesDecode, LineEndsSplitAsWritten) {
+  struct Case {
+    std::u16string text;
+    L lines;
+  } cases[] = {
+      {u"", {}},
+      {u"a", {u"a"}},
+      {u"a\r\n", {u"a"}},
+      {u"a\r\n\r\n", {u"a", u""}},
+      {u"\r\n", {u""}},
+      {u"a\rb\nc\r\nd", {u"a", u"b", u"c", u"d"}},
+      {u"a\n\rb", {u"a", u"", u"b"}},
+      {u"a\u2028b", {u"a", u"b"}},
+      {u"a\n\n", {u"a", u""}},
+      {u" \tx \t\r\n", {u" \tx \t"}},
+      {std::u16string(u"a\0b", 3), {std::u16string(u"a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(Utf16Le(c.text)), c.lines) << "UTF-16LE case " << c.lines.size();
+    EXPECT_EQ(Decode(Utf16Be(c.text)), c.lines) << "UTF-16BE case " << c.lines.size();
+  }
+}
+
+TEST(FicheLinesDecode, EncodingFromTheFirstBytes) {
+  EXPECT_EQ(Decode(""), L{});
+  EXPECT_EQ(Decode("\xFF\xFE"), L{});
+  EXPECT_EQ(Decode("\xFE\xFF"), L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"), L{});
+  EXPECT_EQ(Decode("A"), L{u"A"});
+  EXPECT_EQ(Decode("\xE9"), L{u"é"});
+  EXPECT_EQ(Decode("\xFF"), L{u"ÿ"});
+  EXPECT_EQ(Decode("\xEF\xBB"), L{u"ï»"});  // too short for a byte order mark: ANSI
+  EXPECT_EQ(Decode("\xFF\xFE" "a\0b"sv), L{u"a"});  // odd last byte dropped
+  EXPECT_EQ(Decode("\xFE\xFF\0a\0"sv), L{u"a"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC"), (L{u"café", u"€"}));
+  EXPECT_EQ(Decode("t\x81\x8D\x8F\x90\x9D"), L{u"t\u0081\u008D\u008F\u0090\u009D"});
+}
+
+TEST(FicheLinesDecode, Utf8BeyondTheStatedRule) {
+  // A character beyond U+FFFF, or a cut sequence, empties the whole text.
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\r\n\xF0\x9F\x98\x80"), L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\r\nb\xC3"), L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\xE2\x82"), L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\xC3z"), L{});
+  // Any other ill-formed sequence becomes U+FFFD and the rest loads.
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\x80" "b"), L{u"a\uFFFDb"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "\xC0\x80\xFF"), L{u"\uFFFD\uFFFD"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF" "\xED\xA0\x80"), L{u"\uFFFD"});
+}
+
+TEST(FicheLinesDecode, LoneSurrogatesAndBinaryJunkLoad) {
+  std::string junk;
+  for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 7919) & 0xFF);
+  for (std::string_view prefix : {""sv, "\xFF\xFE"sv, "\xFE\xFF"sv, "\xEF\xBB\xBF"sv}) {
+    FicheLines fiche;
+    fiche.Decode(std::string(prefix) + junk, CodePage::Windows1252());
+    for (size_t i = 0; i < fiche.Count(); ++i) {
+      EXPECT_EQ(fiche.Line(i).find_first_of(u"\r\n\u2028"), std::u16string_view::npos);
+    }
+  }
+  EXPECT_EQ(Decode(Utf16Le(u"\xD800x\xDC00")), L{u"\xD800x\xDC00"});
+}
+
+TEST(FicheLines, LineAndReplacePastTheEndAreQuiet) {
+  FicheLines fiche;
+  EXPECT_EQ(fiche.Count(), 0u);
+  EXPECT_EQ(fiche.Line(0), u"");
+  fiche.Append(u"title=\"Voc\" x");
+  fiche.Replace(0, fiche.Line(0).substr(7, 3));
+  EXPECT_EQ(fiche.Count(), 1u);
+  EXPECT_EQ(fiche.Line(0), u"Voc");
+  fiche.Replace(5, u"ignored");
+  fiche.Append(u"");
+  EXPECT_EQ(Lines(fiche), (L{u"Voc", u""}));
+  EXPECT_EQ(fiche.Line(2), u"");
+  fiche.Clear();
+  EXPECT_EQ(fiche.Count(), 0u);
+}
+
+TEST(FicheLinesFile, SaveWritesTheExactBytes) {
+  TempFolder folder;
+  FicheLines fiche;
+  fiche.Save(folder / "empty.fic");
+  EXPECT_EQ(folder.Read("empty.fic"), "\xFF\xFE");
+
+  fiche.Append(u"T");
+  fiche.Append(u"a");
+  fiche.Append(u"b");
+  folder.Write("x.fic", std::string(1000, 'z'));
+  fiche.Save(folder / "x.fic");
+  EXPECT_EQ(folder.Read("x.fic"),
+            std::string("\xFF\xFE" "T\0\r\0\n\0" "a\0\r\0\n\0" "b\0\r\0\n\0", 20));
+}
+
+TEST(FicheLinesFile, SaveThenLoadGivesTheSameLines) {
+  TempFolder folder;
+  const L lines = {u"Titre é", u"", u"\U0001F600 \xD800", std::u16string(u"\0x", 2), u"  fin "};
+  FicheLines fiche;
+  for (const auto& line : lines) fiche.Append(line);
+  fiche.Save(folder / "f.fic");
+  FicheLines loaded;
+  loaded.Load(folder / "f.fic", CodePage::Windows1252());
+  EXPECT_EQ(Lines(loaded), lines);
+}
+
+TEST(FicheLinesFile, FailuresNameThePathAndKeepTheList) {
+  TempFolder folder;
+  folder.MakeFolder("dir.fic");
+  FicheLines fiche;
+  fiche.Append(u"kept");
+  for (const std::string& path : {folder / "missing.fic", folder / "dir.fic"}) {
+    try {
+      fiche.Load(path, CodePage::Windows1252());
+      FAIL() << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + path);
+    }
+    EXPECT_EQ(Lines(fiche), L{u"kept"});
+  }
+  for (const std::string& path : {folder / "no/such/folder.fic", folder / "dir.fic"}) {
+    try {
+      fiche.Save(path);
+      FAIL() << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Impossible de créer le fichier " + path);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillane
