@@ -8,9 +8,9 @@
 namespace quillane {
 
 // Exit statuses shared by every sub-command.
-inline constexpr int kExitOk = 0;       // the job ran
-inline constexpr int kExitFailed = 1;   // the job failed; stderr holds the error box text
-inline constexpr int kExitUsage = 2;    // usage error, or a folder that cannot be entered
+inline constexpr int kExitOk = 0;      // the job ran
+inline constexpr int kExitFailed = 1;  // the job failed; stderr holds the error box text
+inline constexpr int kExitUsage = 2;   // usage error, or a folder that cannot be entered
 
 // Each takes the arguments after its own name.
 int RunSearch(const std::vector<std::string>& args);

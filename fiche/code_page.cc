@@ -46,9 +46,9 @@ struct CodePage::Tables {
   std::string name;
   bool double_byte = false;
   std::array<bool, 256> lead{};
-  std::vector<char16_t> from_code;  // ANSI code -> unit (U+FFFD when none)
-  std::vector<uint16_t> to_code;    // unit -> ANSI code (exact or substitute)
-  std::vector<uint16_t> upper_code;  // ANSI code -> upper-case ANSI code
+  std::vector<char16_t> from_code;           // ANSI code -> unit (U+FFFD when none)
+  std::vector<uint16_t> to_code;             // unit -> ANSI code (exact or substitute)
+  std::vector<uint16_t> upper_code;          // ANSI code -> upper-case ANSI code
   std::vector<unsigned char> to_upper_byte;  // single-byte pages: unit -> upper byte
 };
 
@@ -57,11 +57,13 @@ CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
   const std::string locale(case_locale);
   UErrorCode status = U_ZERO_ERROR;
   Converter cnv(ucnv_open(name_text.c_str(), &status));
-  if (U_FAILURE(status) || !cnv) throw Error("Page de code inconnue / Unknown code page: " + name_text);
+  if (U_FAILURE(status) || !cnv)
+    throw Error("Page de code inconnue / Unknown code page: " + name_text);
   const int8_t max_size = ucnv_getMaxCharSize(cnv.get());
   if (max_size > 2 || name.empty()) {
-    throw Error("Page de code ni mono- ni double-octet / Code page neither single- nor double-byte: " +
-                name_text);
+    throw Error(
+        "Page de code ni mono- ni double-octet / Code page neither single- nor double-byte: " +
+        name_text);
   }
   status = U_ZERO_ERROR;
   ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);

@@ -40,9 +40,8 @@ Collation::~Collation() = default;
 
 int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
   UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult r =
-      impl_->collator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                               static_cast<int32_t>(b.size()), status);
+  const UCollationResult r = impl_->collator->compare(
+      a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
   if (r != UCOL_EQUAL) return r;
   return a.compare(b);
 }

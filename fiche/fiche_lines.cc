@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -71,8 +75,8 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
       i += 2;
     } else if (b < 0xF0) {
       if (i + 2 >= n || !IsContinuation(s[i + 1]) || !IsContinuation(s[i + 2])) return false;
-      const char16_t c = static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) |
-                                               (s[i + 2] & 0x3F));
+      const char16_t c =
+          static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
       *o++ = (c < 0x800 || (c & 0xF800) == 0xD800) ? 0xFFFD : c;
       i += 3;
     } else {
@@ -119,17 +123,36 @@ void FicheLines::Split() {
   const char16_t* p = text_.data();
   const size_t n = text_.size();
   size_t start = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = p[i];
-    if (c > 0x0D && c != 0x2028) continue;
-    if (c == 0x0D) {
-      lines_.push_back({start, i - start});
-      if (i + 1 < n && p[i + 1] == 0x0A) ++i;
+  size_t skip_lf = SIZE_MAX;  // the LF right after a CR belongs to that CR's line end
+  auto line_end = [&](size_t i) {
+    if (i == skip_lf && p[i] == 0x0A) {
       start = i + 1;
-    } else if (c == 0x0A || c == 0x2028) {
-      lines_.push_back({start, i - start});
-      start = i + 1;
+      return;
     }
+    lines_.push_back({start, i - start});
+    if (p[i] == 0x0D) skip_lf = i + 1;
+    start = i + 1;
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  // Eight units at a time: most blocks hold no line end at all.
+  const __m128i cr = _mm_set1_epi16(0x0D);
+  const __m128i lf = _mm_set1_epi16(0x0A);
+  const __m128i ls = _mm_set1_epi16(0x2028);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                     _mm_cmpeq_epi16(v, ls));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & 0x5555u;
+    while (mask != 0) {
+      line_end(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c == 0x0D || c == 0x0A || c == 0x2028) line_end(i);
   }
   if (start < n) lines_.push_back({start, n - start});
 }

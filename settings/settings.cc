@@ -27,8 +27,8 @@ TextSetup OpenTextSetup(const Settings& settings) {
   } catch (const Error&) {
     return {CodePage::Open("windows-1252", case_locale), collation_locale,
             "Réglage codepage inconnu : « " + settings.codepage +
-                " », windows-1252 est utilisée / Unknown codepage setting: \"" +
-                settings.codepage + "\", windows-1252 is used"};
+                " », windows-1252 est utilisée / Unknown codepage setting: \"" + settings.codepage +
+                "\", windows-1252 is used"};
   }
 }
 

@@ -27,12 +27,12 @@ TEST(CodePage, ToAnsiSubstitutes) {
     std::string ansi;
   } cases[] = {
       {u"café", "caf\xE9"},
-      {u"ř č ě", "r c e"},          // the base letter of the decomposition
-      {u"Ǻ", "A"},                   // A with ring and acute: NFD starts with A
+      {u"ř č ě", "r c e"},  // the base letter of the decomposition
+      {u"Ǻ", "A"},          // A with ring and acute: NFD starts with A
       {u"œ ž", "\x9C \x9E"},
-      {u"ж", "?"},                   // no decomposition
-      {u"x\U0001F600y", "x?y"},      // a surrogate pair is one character
-      {u"\xD800z\xDC00", "?z?"},     // lone surrogates
+      {u"ж", "?"},                // no decomposition
+      {u"x\U0001F600y", "x?y"},   // a surrogate pair is one character
+      {u"\xD800z\xDC00", "?z?"},  // lone surrogates
       {u"\u0081", "\x81"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp1252().ToAnsi(c.text), c.ansi);
@@ -43,14 +43,10 @@ TEST(CodePage, UpperCaseKeepsLengthAndCodePage) {
     std::u16string text;
     std::string upper;
   } cases[] = {
-      {u"chat", "CHAT"},
-      {u"été", "\xC9T\xC9"},
-      {u"ÿ", "\x9F"},     // Ÿ is in windows-1252
-      {u"ß", "\xDF"},     // SS would change the length
-      {u"µ", "\xB5"},     // Greek capital mu is not in windows-1252
-      {u"œš", "\x8C\x8A"},
-      {u"ř", "R"},
-      {u"1-?", "1-?"},
+      {u"chat", "CHAT"},   {u"été", "\xC9T\xC9"}, {u"ÿ", "\x9F"},  // Ÿ is in windows-1252
+      {u"ß", "\xDF"},                                              // SS would change the length
+      {u"µ", "\xB5"},  // Greek capital mu is not in windows-1252
+      {u"œš", "\x8C\x8A"}, {u"ř", "R"},           {u"1-?", "1-?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp1252().ToAnsiUpper(c.text), c.upper);
@@ -76,7 +72,9 @@ TEST(CodePage, OtherSingleBytePages) {
   EXPECT_EQ(central.FromAnsi("\xF8"), u"ř");
   EXPECT_EQ(central.ToAnsi(u"Ã"), "A");
   const CodePage cyrillic = CodePage::Open("windows-1251");
-  EXPECT_EQ(cyrillic.ToAnsiUpper(u"жé"), "\xC6" "E");
+  EXPECT_EQ(cyrillic.ToAnsiUpper(u"жé"),
+            "\xC6"
+            "E");
 }
 
 TEST(CodePage, DoubleBytePages) {
@@ -90,7 +88,9 @@ TEST(CodePage, DoubleBytePages) {
   EXPECT_EQ(japanese.FromAnsi(ansi), u"aｱ日本");
   EXPECT_EQ(japanese.FromAnsi("a\x93"), u"a\uFFFD");
   // The trail byte 7B is "{": upper case must not touch it, a full-width letter does change.
-  EXPECT_EQ(japanese.ToAnsiUpper(u"本a"), "\x96\x7B" "A");
+  EXPECT_EQ(japanese.ToAnsiUpper(u"本a"),
+            "\x96\x7B"
+            "A");
   EXPECT_EQ(japanese.ToAnsiUpper(u"ａ"), japanese.ToAnsi(u"Ａ"));
   for (const char* name : {"windows-936", "windows-949", "windows-950"}) {
     const CodePage page = CodePage::Open(name);

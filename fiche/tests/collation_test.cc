@@ -22,12 +22,12 @@ std::vector<std::u16string> SortedByKey(std::vector<std::u16string> v, const Col
 TEST(Collation, CaseIgnoredAccentsCountTiesByCodeUnits) {
   for (const char* locale : {"", "C", "POSIX", "C.UTF-8", "fr_FR.UTF-8", "en_US"}) {
     const Collation c(locale);
-    const std::vector<std::u16string> sorted = {u"a", u"A", u"b.fic", u"B.fic", u"e",
-                                                u"é", u"Étoile", u"z"};
-    const std::vector<std::u16string> shuffled = {u"z", u"Étoile", u"B.fic", u"é", u"A",
-                                                  u"b.fic", u"e", u"a"};
-    const std::vector<std::u16string> expected = {u"A", u"a", u"B.fic", u"b.fic", u"e",
-                                                  u"é", u"Étoile", u"z"};
+    const std::vector<std::u16string> sorted = {u"a", u"A", u"b.fic",  u"B.fic",
+                                                u"e", u"é", u"Étoile", u"z"};
+    const std::vector<std::u16string> shuffled = {u"z", u"Étoile", u"B.fic", u"é",
+                                                  u"A", u"b.fic",  u"e",     u"a"};
+    const std::vector<std::u16string> expected = {u"A", u"a", u"B.fic",  u"b.fic",
+                                                  u"e", u"é", u"Étoile", u"z"};
     EXPECT_EQ(SortedByCompare(shuffled, c), expected) << locale;
     EXPECT_EQ(SortedByKey(shuffled, c), expected) << locale;
     EXPECT_EQ(c.Compare(u"abc", u"abc"), 0);
@@ -38,8 +38,8 @@ TEST(Collation, CaseIgnoredAccentsCountTiesByCodeUnits) {
 
 TEST(Collation, KeysAgreeWithCompare) {
   const Collation c("de_DE");
-  const std::vector<std::u16string> texts = {u"", u"ä", u"a", u"Ä", u"äb", u"ab", u"ß",
-                                             u"ss", u"x y", u"x-y", u"xy", u"\U0001F600"};
+  const std::vector<std::u16string> texts = {u"",  u"ä",  u"a",   u"Ä",   u"äb", u"ab",
+                                             u"ß", u"ss", u"x y", u"x-y", u"xy", u"\U0001F600"};
   for (const auto& a : texts) {
     for (const auto& b : texts) {
       const int by_compare = c.Compare(a, b);

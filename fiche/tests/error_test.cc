@@ -23,7 +23,8 @@ TEST(ErrorBoxText, FullStopAfterCharactersAboveTheFullStop) {
 }
 
 TEST(ErrorBoxText, MessagesNameInvalidUtf8PathsSafely) {
-  EXPECT_STREQ(CannotOpenFile("/t/a\xFF.fic").what(), "Impossible d'ouvrir le fichier /t/a\uFFFD.fic");
+  EXPECT_STREQ(CannotOpenFile("/t/a\xFF.fic").what(),
+               "Impossible d'ouvrir le fichier /t/a\uFFFD.fic");
   EXPECT_STREQ(CannotCreateFile("/t/b.fic").what(), "Impossible de créer le fichier /t/b.fic");
 }
 

@@ -56,6 +56,9 @@ TEST(FicheLinesDecode, LineEndsSplitAsWritten) {
       {u"\r\n", {u""}},
       {u"a\rb\nc\r\nd", {u"a", u"b", u"c", u"d"}},
       {u"a\n\rb", {u"a", u"", u"b"}},
+      {u"a\r\r\nb\r", {u"a", u"", u"b"}},
+      {u"0123456\r\n89abcde\r\r\n\n\u2028xyz0123456789",
+       {u"0123456", u"89abcde", u"", u"", u"", u"xyz0123456789"}},
       {u"a\u2028b", {u"a", u"b"}},
       {u"a\n\n", {u"a", u""}},
       {u" \tx \t\r\n", {u" \tx \t"}},
@@ -76,22 +79,41 @@ TEST(FicheLinesDecode, EncodingFromTheFirstBytes) {
   EXPECT_EQ(Decode("\xE9"), L{u"é"});
   EXPECT_EQ(Decode("\xFF"), L{u"ÿ"});
   EXPECT_EQ(Decode("\xEF\xBB"), L{u"ï»"});  // too short for a byte order mark: ANSI
-  EXPECT_EQ(Decode("\xFF\xFE" "a\0b"sv), L{u"a"});  // odd last byte dropped
+  EXPECT_EQ(Decode("\xFF\xFE"
+                   "a\0b"sv),
+            L{u"a"});  // odd last byte dropped
   EXPECT_EQ(Decode("\xFE\xFF\0a\0"sv), L{u"a"});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC"), (L{u"café", u"€"}));
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "caf\xC3\xA9\r\n\xE2\x82\xAC"),
+            (L{u"café", u"€"}));
   EXPECT_EQ(Decode("t\x81\x8D\x8F\x90\x9D"), L{u"t\u0081\u008D\u008F\u0090\u009D"});
 }
 
 TEST(FicheLinesDecode, Utf8BeyondTheStatedRule) {
   // A character beyond U+FFFF, or a cut sequence, empties the whole text.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\r\n\xF0\x9F\x98\x80"), L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\r\nb\xC3"), L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\xE2\x82"), L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\xC3z"), L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\r\n\xF0\x9F\x98\x80"),
+            L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\r\nb\xC3"),
+            L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\xE2\x82"),
+            L{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\xC3z"),
+            L{});
   // Any other ill-formed sequence becomes U+FFFD and the rest loads.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\x80" "b"), L{u"a\uFFFDb"});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "\xC0\x80\xFF"), L{u"\uFFFD\uFFFD"});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "\xED\xA0\x80"), L{u"\uFFFD"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\x80"
+                   "b"),
+            L{u"a\uFFFDb"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "\xC0\x80\xFF"),
+            L{u"\uFFFD\uFFFD"});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "\xED\xA0\x80"),
+            L{u"\uFFFD"});
 }
 
 TEST(FicheLinesDecode, LoneSurrogatesAndBinaryJunkLoad) {
@@ -134,8 +156,11 @@ TEST(FicheLinesFile, SaveWritesTheExactBytes) {
   fiche.Append(u"b");
   folder.Write("x.fic", std::string(1000, 'z'));
   fiche.Save(folder / "x.fic");
-  EXPECT_EQ(folder.Read("x.fic"),
-            std::string("\xFF\xFE" "T\0\r\0\n\0" "a\0\r\0\n\0" "b\0\r\0\n\0", 20));
+  EXPECT_EQ(folder.Read("x.fic"), std::string("\xFF\xFE"
+                                              "T\0\r\0\n\0"
+                                              "a\0\r\0\n\0"
+                                              "b\0\r\0\n\0",
+                                              20));
 }
 
 TEST(FicheLinesFile, SaveThenLoadGivesTheSameLines) {
