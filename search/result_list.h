@@ -1,0 +1,50 @@
+// The result list that a search shows: the sorted, de-duplicated results memo,
+// the result file list and the count caption.
+#ifndef QUILLANE_SEARCH_RESULT_LIST_H_
+#define QUILLANE_SEARCH_RESULT_LIST_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fiche/code_page.h"
+#include "fiche/collation.h"
+#include "search/search_fiches.h"
+
+namespace quillane {
+
+// "Double-clic pour ouvrir la fiche / Double-click to open the file."
+extern const char16_t kResultHintLine[];
+// The count caption before any search: "Résultats / Results:".
+extern const char16_t kNoSearchCaption[];
+
+struct ResultList {
+  // Line 0 of the results memo: the raw header, unchanged.
+  std::u16string header;
+  // The distinct result lines in sort order, as shown: each after To ANSI and
+  // From ANSI.
+  std::vector<std::u16string> results;
+  // The real path of the fiche of each entry of `results`.
+  std::vector<std::string> paths;
+  // "N résultats (sur T termes) / N results (over T terms):".
+  std::u16string caption;
+
+  // The results memo: the header, then the results.
+  size_t MemoLineCount() const { return results.size() + 1; }
+  std::u16string_view MemoLine(size_t k) const { return k == 0 ? header : results[k - 1]; }
+  // The result file list: the hint line, then the results; item k (k >= 1) is
+  // memo line k. The hint line's path is empty.
+  size_t FileListCount() const { return results.size() + 1; }
+  std::u16string_view FileListItem(size_t k) const;
+  std::string_view FileListPath(size_t k) const;
+};
+
+// Sorts the raw results by the collation of their shown text (ties by code units,
+// then by walk order), keeps the first of each run of identical shown texts, and
+// words the caption.
+ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
+                           const Collation& collation);
+
+}  // namespace quillane
+
+#endif  // QUILLANE_SEARCH_RESULT_LIST_H_
