@@ -1,0 +1,77 @@
+// One conversion run: every KVTML file of a folder becomes a fiche beside it.
+#ifndef QUILLANE_CONVERT_KVTML_FOLDER_H_
+#define QUILLANE_CONVERT_KVTML_FOLDER_H_
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/accent_table.h"
+#include "fiche/code_page.h"
+#include "fiche/collation.h"
+
+namespace quillane {
+
+// The plain values a run needs from its front end.
+struct ConvertSetup {
+  CodePage code_page;          // the ANSI code page of the entry texts
+  AccentTable accents;         // AccentTable::For(code_page)
+  Collation collation;         // the order of the file names
+  std::string current_folder;  // absolute; completes a relative folder text
+};
+
+// What a run reports while it goes; either may be left empty.
+struct ConvertObserver {
+  // (0, N) when the N names are listed, then (k, N) as file k (1..N) starts, so
+  // that after a failure the last call names the failing file.
+  std::function<void(size_t done, size_t total)> progress;
+  // The path of each fiche, once it is complete on disk.
+  std::function<void(const std::string& fiche_path)> fiche_written;
+};
+
+struct ConvertReport {
+  std::string folder;               // the folder listed
+  std::vector<std::string> fiches;  // the fiches written, in order
+};
+
+// The folder that `folder_text` (file system bytes) names: a folder, or the
+// folder of an existing file; relative texts are completed against
+// `current_folder`. The result is absolute and lexically normal ("." and ".."
+// resolved, symbolic links kept), without a final "/" except for "/". Empty
+// when the text is empty or names nothing that can be listed.
+std::optional<std::string> ChooseKvtmlFolder(std::string_view folder_text,
+                                             std::string_view current_folder);
+
+// The names (file system bytes) of the regular, non-hidden files of `folder`
+// whose names end in ".kvtml", letter case ignored; symbolic links count by what
+// they point to (a dangling link is not listed). Sorted by `collation` on the
+// names read as UTF-8, ties by their bytes. A folder that cannot be read lists
+// nothing.
+std::vector<std::string> ListKvtmlNames(const std::string& folder, const Collation& collation);
+
+// The name without its final ".kvtml", letter case ignored ("VOC.KVTML" gives
+// "VOC", "a.kvtml.kvtml" gives "a.kvtml").
+std::string KvtmlBaseName(std::string_view name);
+
+// The run. The folder is ChooseKvtmlFolder(folder_text), or `last_folder` when
+// that is empty; `last_folder` (kept by the front end between runs, at first its
+// current folder) becomes the folder listed. The folder is listed afresh by every
+// run. For each name in order: load the KVTML file (its encoding found as for a
+// fiche), ConvertKvtmlLines, and write the fiche as base name + "+"... + ".fic",
+// adding "+" while a file (not a folder) of that name exists. A fiche is created
+// only under a name that is free at that moment and appears complete or not at
+// all; no existing file is ever changed and no temporary file is left behind.
+// Throws Error at the first failure, which ends the run; the fiches written
+// before it stay (the observer has seen them):
+//   "Impossible d'ouvrir le fichier <folder>/<name>" when a KVTML file cannot be
+//   read; "Impossible de créer le fichier <fiche path>" when the fiche cannot be
+//   created (no right to write, a folder of that name, a full disk).
+ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetup& setup,
+                                 std::string& last_folder, const ConvertObserver& observer = {});
+
+}  // namespace quillane
+
+#endif  // QUILLANE_CONVERT_KVTML_FOLDER_H_
