@@ -1,13 +1,88 @@
-// Placeholder until the convert core lands.
+// quillane convert [FOLDER]: the Cardmill run over one folder.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "cli/commands.h"
+#include "convert/kvtml_folder.h"
+#include "fiche/error.h"
+#include "settings/settings.h"
 
 namespace quillane {
 
-int RunConvert(const std::vector<std::string>&) {
-  std::fputs("quillane convert: pas encore disponible / not available yet\n", stderr);
-  return kExitUsage;
+namespace {
+
+constexpr char kConvertUsage[] = "Usage: quillane convert [--] [FOLDER]\n";
+
+// The process's working folder, or empty when it cannot be read.
+std::string WorkingFolderOrEmpty() {
+  std::string folder(4096, '\0');
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder;
+}
+
+// A one-line bar, redrawn in place on a terminal: [#####.....] k/N
+void ShowProgress(size_t done, size_t total) {
+  constexpr size_t kWidth = 30;
+  const size_t filled = total == 0 ? 0 : done * kWidth / total;
+  std::string bar(filled, '#');
+  bar.append(kWidth - filled, '.');
+  std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done, total);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args) {
+  size_t first = 0;
+  if (!args.empty() && args[0] == "--") first = 1;
+  const size_t count = args.size() - first;
+  if (count > 1 || (first == 0 && count == 1 && args[0].size() > 1 && args[0][0] == '-')) {
+    std::fputs(kConvertUsage, stderr);
+    return kExitUsage;
+  }
+  const std::string folder_text = count == 1 ? args[first] : ".";
+
+  const TextSetup text = OpenTextSetup(ReadSettings());
+  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+
+  const std::string current_folder = WorkingFolderOrEmpty();
+  const std::optional<std::string> folder = ChooseKvtmlFolder(folder_text, current_folder);
+  if (!folder) {
+    std::fprintf(stderr,
+                 "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
+                 folder_text.c_str());
+    return kExitUsage;
+  }
+
+  const ConvertSetup setup{text.code_page, AccentTable::For(text.code_page),
+                           Collation(text.collation_locale), current_folder};
+  const bool show_progress = isatty(STDERR_FILENO);
+  ConvertObserver observer;
+  if (show_progress) observer.progress = ShowProgress;
+  observer.fiche_written = [](const std::string& path) {
+    std::fwrite(path.data(), 1, path.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+
+  std::string last_folder = *folder;
+  try {
+    ConvertKvtmlFolder(*folder, setup, last_folder, observer);
+  } catch (const Error& error) {
+    std::fflush(stdout);
+    if (show_progress) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
+    return kExitFailed;
+  }
+  if (show_progress) std::fputc('\n', stderr);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace quillane
