@@ -1,13 +1,68 @@
-// Placeholder until the search core lands.
+// quillane search [--] WORD [FOLDER]: the Lexifind search, printed as the window
+// shows it.
 #include <cstdio>
+#include <string>
 
 #include "cli/commands.h"
+#include "fiche/collation.h"
+#include "fiche/utf.h"
+#include "platform/folder_lister.h"
+#include "search/result_list.h"
+#include "search/search_fiches.h"
+#include "settings/settings.h"
 
 namespace quillane {
 
-int RunSearch(const std::vector<std::string>&) {
-  std::fputs("quillane search: pas encore disponible / not available yet\n", stderr);
-  return kExitUsage;
+namespace {
+
+void PrintLine(std::u16string_view line, std::string& buffer) {
+  buffer = Utf16ToUtf8(line);
+  buffer += '\n';
+  std::fwrite(buffer.data(), 1, buffer.size(), stdout);
+}
+
+}  // namespace
+
+int RunSearch(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", arg.c_str());
+      return kExitUsage;
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.empty() || operands.size() > 2) {
+    std::fputs("Usage: quillane search [--] WORD [FOLDER]\n", stderr);
+    return kExitUsage;
+  }
+
+  const TextSetup text = OpenTextSetup(ReadSettings());
+  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+  const Collation collation(text.collation_locale);
+  PosixFolderLister lister;
+  const SearchContext context{text.code_page, collation, lister, WorkingFolder(), {}};
+  const std::string folder = operands.size() == 2 ? operands[1] : std::string();
+  const RawResults raw = SearchFiches(Utf8ToUtf16(operands[0]), folder, context);
+  if (!raw.root_entered) {
+    std::fprintf(stderr,
+                 "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
+                 ValidUtf8(RootFolderPath(folder, context.current_folder)).c_str());
+    return kExitUsage;
+  }
+  const ResultList list = BuildResultList(raw, text.code_page, collation);
+  std::string buffer;
+  for (size_t k = 0; k < list.MemoLineCount(); ++k) PrintLine(list.MemoLine(k), buffer);
+  PrintLine(list.caption, buffer);
+  if (std::fflush(stdout) != 0) {
+    std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace quillane

@@ -1,0 +1,231 @@
+#include "search/search_fiches.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "fiche/error.h"
+#include "fiche/utf.h"
+#include "search/fiche_matcher.h"
+#include "search/folder_walk.h"
+
+namespace quillane {
+
+namespace {
+
+// Fiches loaded ahead of the matching; each holds one fiche's bytes and text.
+constexpr size_t kFicheSlots = 3;
+// A slot that held a fiche bigger than this gives its memory back afterwards.
+constexpr size_t kLargeFicheUnits = size_t{8} << 20;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// The path as a result line shows it: its bytes decoded as UTF-8, and every
+// control character (a newline in a file name) as "?", so that the line stays one.
+std::u16string ShownPath(std::string_view path) {
+  std::u16string shown = Utf8ToUtf16(path);
+  for (char16_t& c : shown) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) c = u'?';
+  }
+  return shown;
+}
+
+void AppendResultLine(const FicheLines& lines, size_t d, std::u16string_view shown_path,
+                      std::u16string& out) {
+  out += lines.Line(d);
+  out += u" : ";
+  out += lines.Line(d % 2 == 1 ? d + 1 : d - 1);
+  out += u" (";
+  out += lines.Line(0);
+  out += u'\u00B7';
+  out += shown_path;
+  out += u"\u00B8)";
+}
+
+// Hands what the walking thread loads over to the matching thread, in walk order,
+// through a bounded set of fiche slots.
+class Handover : public WalkVisitor {
+ public:
+  struct Item {
+    enum Kind { kFolder, kFiche, kEnd } kind;
+    bool entered = false;
+    std::string path;
+    FicheLines* lines = nullptr;
+  };
+
+  Handover(FolderLister& lister, const CodePage& code_page)
+      : lister_(lister), code_page_(code_page), slots_(kFicheSlots) {
+    for (FicheLines& slot : slots_) free_.push_back(&slot);
+  }
+
+  // Walking thread.
+  void OnFolder(const std::string& path, bool entered) override {
+    Push({Item::kFolder, entered, path, nullptr});
+  }
+  bool OnFiche(const std::string& path) override {
+    FicheLines* slot;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
+      if (cancelled_) return false;
+      slot = free_.back();
+      free_.pop_back();
+    }
+    try {
+      lister_.Load(path, code_page_, *slot);
+    } catch (const Error&) {
+      Release(slot);
+      return false;
+    }
+    Push({Item::kFiche, true, path, slot});
+    return true;
+  }
+  bool Stopped() const override {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+  }
+  void Finish(std::exception_ptr failure) {
+    failure_ = failure;
+    Push({Item::kEnd, false, {}, nullptr});
+  }
+
+  // Matching thread. Waits for the next item, calling `idle` now and then.
+  Item Pop(const std::function<void()>& idle) {
+    std::unique_lock lock(mutex_);
+    while (items_.empty()) {
+      if (!changed_.wait_for(lock, kProgressInterval, [&] { return !items_.empty(); }) && idle) {
+        lock.unlock();
+        idle();
+        lock.lock();
+      }
+    }
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+  }
+  void Release(FicheLines* slot) {
+    if (slot->Text().size() > kLargeFicheUnits) *slot = FicheLines();
+    std::lock_guard lock(mutex_);
+    free_.push_back(slot);
+    changed_.notify_all();
+  }
+  void Cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  std::exception_ptr failure() const { return failure_; }
+
+ private:
+  void Push(Item item) {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+    changed_.notify_all();
+  }
+
+  FolderLister& lister_;
+  const CodePage& code_page_;
+  std::vector<FicheLines> slots_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<FicheLines*> free_;
+  std::deque<Item> items_;
+  bool cancelled_ = false;
+  std::exception_ptr failure_;  // written before the end item, read after it
+};
+
+}  // namespace
+
+std::string RootFolderPath(std::string_view root_folder, std::string_view current_folder) {
+  std::string joined;
+  if (root_folder.empty() || root_folder.front() != '/') {
+    joined = current_folder;
+    joined += '/';
+  }
+  joined += root_folder;
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) return "/";
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path;
+}
+
+RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
+                        const SearchContext& context) {
+  RawResults raw;
+  raw.header = u"Résultats de la recherche sur / Results for: ";
+  raw.header += word;
+  raw.header += u'.';
+  const std::string root = RootFolderPath(root_folder, context.current_folder);
+
+  // One thread walks and loads ahead; this one matches, so that reading and
+  // decoding the next fiche overlaps the search of the current one.
+  Handover handover(context.lister, context.code_page);
+  std::thread walker([&] {
+    std::exception_ptr failure;
+    try {
+      WalkFolders(root, context.lister, context.collation, handover);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    handover.Finish(failure);
+  });
+  struct Joiner {
+    Handover& handover;
+    std::thread& walker;
+    ~Joiner() {
+      handover.Cancel();
+      walker.join();
+    }
+  } joiner{handover, walker};
+
+  FicheMatcher matcher(word, context.code_page);
+  std::vector<size_t> matches;
+  bool first_folder = true;
+  for (;;) {
+    Handover::Item item = handover.Pop(context.progress);
+    if (item.kind == Handover::Item::kEnd) break;
+    if (item.kind == Handover::Item::kFolder) {
+      if (first_folder) raw.root_entered = item.entered;
+      first_folder = false;
+      if (context.progress) context.progress();
+      continue;
+    }
+    const FicheLines& lines = *item.lines;
+    raw.term_count += lines.Count() / 2;
+    matcher.FindMatches(lines, matches);
+    if (!matches.empty()) {
+      const std::u16string shown_path = ShownPath(item.path);
+      const auto fiche = static_cast<uint32_t>(raw.fiche_paths.size());
+      raw.fiche_paths.push_back(std::move(item.path));
+      for (size_t d : matches) {
+        const size_t start = raw.text.size();
+        AppendResultLine(lines, d, shown_path, raw.text);
+        raw.records.push_back({start, static_cast<uint32_t>(raw.text.size() - start), fiche});
+      }
+    }
+    handover.Release(item.lines);
+  }
+  if (handover.failure()) std::rethrow_exception(handover.failure());
+  return raw;
+}
+
+}  // namespace quillane
