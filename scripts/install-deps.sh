@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation2 xvfb xauth
   ripgrep hyperfine
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

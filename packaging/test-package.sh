@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an already built build folder, unpacks it into a
+# scratch root with dpkg -x and runs the installed quillane there.
+# Usage: test-package.sh CPACK BUILD_FOLDER VERSION INSTALLED_FILES
+#   INSTALLED_FILES lists the paths below /usr that the package must hold, one a line.
+# cpack packs into the scratch folder, so a `make package` at the same time is not disturbed.
+set -euo pipefail
+cpack=$1 build=$2 version=$3 installed_files=$4
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  fail "cpack could not build the package"
+fi
+deb="$scratch/out/quillane_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/out")"
+
+# Every expected path is in the package.
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$scratch/contents"
+while IFS= read -r path; do
+  [ -z "$path" ] && continue
+  grep -qxF "usr/$path" "$scratch/contents" || fail "the package lacks /usr/$path"
+done <"$installed_files"
+
+# The dependencies were computed from the libraries, and xdg-utils is among them.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *xdg-utils* ]] || fail "Depends lacks xdg-utils: $depends"
+[[ $depends == *libicu* ]] || fail "Depends lacks the ICU library (dpkg-shlibdeps): $depends"
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+quillane="$root/usr/bin/quillane"
+
+got=$("$quillane" --version)
+[ "$got" = "quillane $version" ] || fail "--version printed '$got', not 'quillane $version'"
+
+# The installed search over the installed sample fiches: entries of "chat" are found,
+# and the hidden folder .cache is skipped.
+fiches="$root/usr/share/quillane/fiches"
+if ! "$quillane" search chat "$fiches" >"$scratch/search.out" 2>"$scratch/search.err"; then
+  cat "$scratch/search.err" >&2
+  fail "quillane search chat exited with an error"
+fi
+cat "$scratch/search.out"
+grep -q "le chat" "$scratch/search.out" || fail "no result line holds 'le chat'"
+grep -qE '^[1-9][0-9]* résultats .*results' "$scratch/search.out" || fail "no results caption"
+if grep -qF "/.cache/" "$scratch/search.out"; then fail "the hidden folder .cache was searched"; fi
+echo "package $(basename "$deb") installs and searches"
