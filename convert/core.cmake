@@ -7,3 +7,12 @@ add_library(convert_core
 target_link_libraries(convert_core PUBLIC fiche)
 
 target_link_libraries(quillane PRIVATE convert_core)
+
+if(QUILLANE_TESTS)
+  quillane_add_test(NAME convert_core_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/accent_table_test.cc
+            ${CMAKE_CURRENT_LIST_DIR}/tests/kvtml_folder_test.cc
+            ${CMAKE_CURRENT_LIST_DIR}/tests/kvtml_lines_test.cc
+            ${CMAKE_CURRENT_LIST_DIR}/tests/new_file_test.cc
+    LIBS convert_core)
+endif()

@@ -104,12 +104,15 @@ std::optional<std::string> ChooseKvtmlFolder(std::string_view folder_text,
   std::filesystem::path path{std::string(folder_text)};
   if (path.is_relative()) path = std::filesystem::path(std::string(current_folder)) / path;
   std::string folder = path.lexically_normal().string();
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty() || folder.front() != '/') return std::nullopt;
+  // "voc.kvtml/" and "voc.kvtml/." name nothing.
+  const bool must_be_folder = folder.back() == '/';
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
 
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return std::nullopt;
   if (!S_ISDIR(st.st_mode)) {
+    if (must_be_folder) return std::nullopt;
     folder = std::filesystem::path(folder).parent_path().string();
     if (folder.empty()) folder = "/";
   }

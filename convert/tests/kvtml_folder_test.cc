@@ -1,0 +1,306 @@
+#include "convert/kvtml_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fiche/error.h"
+#include "fiche/fiche_lines.h"
+#include "fiche/tests/temp_folder.h"
+
+namespace quillane {
+namespace {
+
+namespace fs = std::filesystem;
+using L = std::vector<std::u16string>;
+using Names = std::vector<std::string>;
+
+constexpr char kOldKvtml[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<kvtml title=\"Voc\">\n"
+    "<e>\n"
+    "<o>chat</o>\n"
+    "<t>cat</t>\n"
+    "</e>\n"
+    "</kvtml>\n";
+
+ConvertSetup TestSetup(std::string current_folder = "/") {
+  const CodePage& page = CodePage::Windows1252();
+  return {page, AccentTable::For(page), Collation(), std::move(current_folder)};
+}
+
+L FicheAt(const std::string& path) {
+  FicheLines fiche;
+  fiche.Load(path, CodePage::Windows1252());
+  L lines;
+  for (size_t i = 0; i < fiche.Count(); ++i) lines.emplace_back(fiche.Line(i));
+  return lines;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A run that records what it reports.
+struct Recorded {
+  std::vector<std::pair<size_t, size_t>> progress;
+  Names written;
+  ConvertObserver Observer() {
+    return {[this](size_t done, size_t total) { progress.emplace_back(done, total); },
+            [this](const std::string& path) { written.push_back(path); }};
+  }
+};
+
+TEST(ChooseKvtmlFolder, NamesAFolderOrTheFolderOfAFile) {
+  TempFolder root;
+  root.Write("sub/voc.kvtml", "x");
+  const std::string sub = root / "sub";
+  struct Case {
+    std::string text;
+    std::string current;
+    std::optional<std::string> folder;
+  } cases[] = {
+      {sub, "/", sub},
+      {sub + "/", "/", sub},
+      {sub + "/./../sub//", "/", sub},
+      {"sub", root.path(), sub},
+      {"./sub/..", root.path(), root.path()},
+      {"sub/voc.kvtml", root.path(), sub},
+      {sub + "/voc.kvtml", "/nowhere", sub},
+      {"/", "/", "/"},
+      {"", root.path(), std::nullopt},
+      {"missing", root.path(), std::nullopt},
+      {sub + "/voc.kvtml/", "/", std::nullopt},
+      {"sub", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseKvtmlFolder(c.text, c.current), c.folder) << c.text << " in " << c.current;
+  }
+}
+
+TEST(ListKvtmlNames, TakesVisibleRegularKvtmlFilesInNameOrder) {
+  TempFolder folder;
+  for (const char* name : {"c.kvtml", "A.kvtml", "b.kvtml", "VOC.KVTML", "x.Kvtml", ".hidden.kvtml",
+                           "voc.fic", "a.kvtml.bak", "kvtml", "a.kvtml.kvtml"}) {
+    folder.Write(name, "x");
+  }
+  folder.MakeFolder("dir.kvtml");
+  fs::create_symlink("c.kvtml", folder / "link.kvtml");
+  fs::create_symlink("missing", folder / "dangling.kvtml");
+  fs::create_symlink("dir.kvtml", folder / "dirlink.kvtml");
+  ASSERT_EQ(mkfifo((folder / "pipe.kvtml").c_str(), 0600), 0);
+  EXPECT_EQ(ListKvtmlNames(folder.path(), Collation()),
+            (Names{"A.kvtml", "a.kvtml.kvtml", "b.kvtml", "c.kvtml", "link.kvtml", "VOC.KVTML",
+                   "x.Kvtml"}));
+  EXPECT_EQ(ListKvtmlNames(folder / "missing", Collation()), Names{});
+}
+
+TEST(ListKvtmlNames, OrdersNamesThatAreNotUtf8) {
+  TempFolder folder;
+  for (const char* name :
+       {"b\xFF.kvtml", "b\xFE.kvtml", "\xC3\xA9t\xC3\xA9.kvtml", "f.kvtml", "E.kvtml"}) {
+    folder.Write(name, "x");
+  }
+  const Names names = ListKvtmlNames(folder.path(), Collation());
+  ASSERT_EQ(names.size(), 5u);
+  // Both ill-formed names read as "b\uFFFD" and keep their byte order.
+  EXPECT_EQ(names[0], "b\xFE.kvtml");
+  EXPECT_EQ(names[1], "b\xFF.kvtml");
+  EXPECT_EQ(names[2], "E.kvtml");
+  EXPECT_EQ(names[3], "\xC3\xA9t\xC3\xA9.kvtml");
+  EXPECT_EQ(names[4], "f.kvtml");
+}
+
+TEST(KvtmlBaseName, DropsTheFinalEndingWhateverItsCase) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"voc.kvtml", "voc"}, {"VOC.KVTML", "VOC"},         {"a.kvtml.kvtml", "a.kvtml"},
+      {"a.KvTmL", "a"},     {"a b 'c'.kvtml", "a b 'c'"}, {"x.fic", "x.fic"},
+  };
+  for (const auto& [name, base] : cases) EXPECT_EQ(KvtmlBaseName(name), base) << name;
+}
+
+TEST(ConvertKvtmlFolder, WritesOneFicheBesideEachKvtmlFileInNameOrder) {
+  TempFolder folder;
+  folder.Write("b.kvtml", kOldKvtml);
+  folder.Write("A.kvtml", "<kvtml title=\"A\">\n\n<o>x</o>\n");
+  folder.Write("c.KVTML", kOldKvtml);
+  Recorded recorded;
+  std::string last_folder = "/";
+  const ConvertReport report =
+      ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
+  EXPECT_EQ(report.folder, folder.path());
+  EXPECT_EQ(last_folder, folder.path());
+  const Names expected = {folder / "A.fic", folder / "b.fic", folder / "c.fic"};
+  EXPECT_EQ(report.fiches, expected);
+  EXPECT_EQ(recorded.written, expected);
+  EXPECT_EQ(recorded.progress,
+            (std::vector<std::pair<size_t, size_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(FicheAt(folder / "A.fic"), (L{u"A", u"x"}));
+  EXPECT_EQ(FicheAt(folder / "b.fic"), (L{u"Voc", u"chat", u"cat"}));
+  EXPECT_EQ(folder.Read("c.fic"), folder.Read("b.fic"));
+}
+
+TEST(ConvertKvtmlFolder, AddsPlusUntilNoFileHasTheName) {
+  TempFolder folder;
+  folder.Write("voc.kvtml", kOldKvtml);
+  folder.Write("voc.fic", "first");
+  folder.Write("voc+.fic", "second");
+  std::string last_folder;
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+            Names{folder / "voc++.fic"});
+  EXPECT_EQ(folder.Read("voc.fic"), "first");
+  EXPECT_EQ(folder.Read("voc+.fic"), "second");
+  // A second run writes a second set; fiches are never taken as input.
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+            Names{folder / "voc+++.fic"});
+  EXPECT_EQ(Entries(folder.path()),
+            (std::set<std::string>{"voc.kvtml", "voc.fic", "voc+.fic", "voc++.fic", "voc+++.fic"}));
+}
+
+TEST(ConvertKvtmlFolder, ANameTakenByALinkCountsAsAFile) {
+  TempFolder folder;
+  folder.Write("voc.kvtml", kOldKvtml);
+  fs::create_symlink("nowhere", folder / "voc.fic");
+  std::string last_folder;
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+            Names{folder / "voc+.fic"});
+  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
+TEST(ConvertKvtmlFolder, EmptyFolderWritesNothing) {
+  TempFolder folder;
+  folder.Write("voc.fic", "x");
+  Recorded recorded;
+  std::string last_folder;
+  EXPECT_TRUE(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer())
+                  .fiches.empty());
+  EXPECT_EQ(recorded.progress, (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
+  EXPECT_EQ(Entries(folder.path()), std::set<std::string>{"voc.fic"});
+}
+
+TEST(ConvertKvtmlFolder, FolderTextChoosesTheFolderOrKeepsTheLastOne) {
+  TempFolder root;
+  root.Write("one/a.kvtml", kOldKvtml);
+  root.Write("two/b.kvtml", kOldKvtml);
+  const ConvertSetup setup = TestSetup(root.path());
+  std::string last_folder = root / "one";
+  struct Step {
+    std::string text;
+    std::string folder;
+  } steps[] = {
+      {"", root / "one"},
+      {"two", root / "two"},
+      {"missing", root / "two"},
+      {"one/a.kvtml", root / "one"},
+      {root / "two/", root / "two"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(ConvertKvtmlFolder(step.text, setup, last_folder).folder, step.folder) << step.text;
+    EXPECT_EQ(last_folder, step.folder);
+  }
+  EXPECT_EQ(Entries(root / "one"), (std::set<std::string>{"a.kvtml", "a.fic", "a+.fic"}));
+  EXPECT_EQ(Entries(root / "two"),
+            (std::set<std::string>{"b.kvtml", "b.fic", "b+.fic", "b++.fic"}));
+}
+
+TEST(ConvertKvtmlFolder, AFolderWithTheFicheNameEndsTheRun) {
+  TempFolder folder;
+  folder.Write("a.kvtml", kOldKvtml);
+  folder.Write("voc.kvtml", kOldKvtml);
+  folder.Write("z.kvtml", kOldKvtml);
+  folder.MakeFolder("voc.fic");
+  Recorded recorded;
+  std::string last_folder;
+  try {
+    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Impossible de créer le fichier " + (folder / "voc.fic"));
+  }
+  EXPECT_EQ(recorded.written, Names{folder / "a.fic"});
+  EXPECT_EQ(recorded.progress.back(), (std::pair<size_t, size_t>{2, 3}));
+  EXPECT_EQ(Entries(folder.path()),
+            (std::set<std::string>{"a.kvtml", "voc.kvtml", "z.kvtml", "voc.fic", "a.fic"}));
+  EXPECT_TRUE(fs::is_empty(folder / "voc.fic"));
+}
+
+TEST(ConvertKvtmlFolder, AKvtmlFileGoneSinceTheListingEndsTheRun) {
+  TempFolder folder;
+  for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) folder.Write(name, kOldKvtml);
+  Recorded recorded;
+  ConvertObserver observer = recorded.Observer();
+  observer.progress = [&](size_t done, size_t total) {
+    recorded.progress.emplace_back(done, total);
+    if (done == 2) fs::remove(folder / "b.kvtml");
+  };
+  std::string last_folder;
+  try {
+    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, observer);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Impossible d'ouvrir le fichier " + (folder / "b.kvtml"));
+  }
+  EXPECT_EQ(recorded.written, Names{folder / "a.fic"});
+  EXPECT_EQ(recorded.progress.back(), (std::pair<size_t, size_t>{2, 3}));
+  EXPECT_EQ(Entries(folder.path()), (std::set<std::string>{"a.kvtml", "c.kvtml", "a.fic"}));
+
+  // The next run lists the folder afresh: the file added since is converted.
+  folder.Write("b2.kvtml", kOldKvtml);
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+            (Names{folder / "a+.fic", folder / "b2.fic", folder / "c.fic"}));
+}
+
+TEST(ConvertKvtmlFolder, AFolderItMayNotWriteEndsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  TempFolder folder;
+  folder.Write("voc.kvtml", kOldKvtml);
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string last_folder;
+  EXPECT_THROW(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder), Error);
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  EXPECT_EQ(Entries(folder.path()), std::set<std::string>{"voc.kvtml"});
+}
+
+TEST(ConvertKvtmlFolder, OddNamesAndContentsGiveFichesWithoutTrouble) {
+  TempFolder folder;
+  std::string huge_line = "<kvtml>\n\n<o>";
+  huge_line.append(2'000'000, 'y');
+  const std::pair<std::string, std::string> files[] = {
+      {"l'\xC3\xA9t\xC3\xA9 \"x\" \xFF.kvtml", kOldKvtml},
+      {"binary.kvtml", std::string("\0\x01\xFF\xFE\r\r\n\x80<o>\0</o>", 14)},
+      {"cut-utf8.kvtml", "\xEF\xBB\xBF<kvtml title=\"T\">\n\n<o>\xC3"},
+      {"huge.kvtml", huge_line},
+      {"no-line-end.kvtml", "<kvtml title=\"One line\"><e><o>a</o><t>b</t></e></kvtml>"},
+      {"utf16-bom.kvtml", std::string("\xFF\xFE<\0k\0v\0t\0m\0l\0>\0\n\0\n\0<\0o\0>\0a\0", 26)},
+      {"utf16-no-bom.kvtml", std::string("<\0k\0v\0t\0m\0l\0>\0", 14)},
+      {"utf8-no-bom.kvtml", "<kvtml title=\"\xC3\xA9\">\n\n<o>\xC3\xA9\xC5\x99</o>\n"},
+  };
+  for (const auto& [name, bytes] : files) folder.Write(name, bytes);
+  std::string last_folder;
+  const ConvertReport report = ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder);
+  ASSERT_EQ(report.fiches.size(), std::size(files));
+  const std::pair<std::string, L> fiches[] = {
+      {"l'\xC3\xA9t\xC3\xA9 \"x\" \xFF.fic", {u"Voc", u"chat", u"cat"}},
+      {"binary.fic", {u"Sans titre"}},
+      {"cut-utf8.fic", {u"Sans titre"}},
+      {"huge.fic", {u"Sans titre", u""}},
+      {"no-line-end.fic", {u"One line"}},
+      {"utf16-bom.fic", {u"Sans titre", u""}},
+      {"utf16-no-bom.fic", {u"Sans titre"}},
+      {"utf8-no-bom.fic", {u"\u00C3\u00A9", u"\u00E9\\v r"}},
+  };
+  for (const auto& [name, lines] : fiches) EXPECT_EQ(FicheAt(folder / name), lines) << name;
+}
+
+}  // namespace
+}  // namespace quillane
