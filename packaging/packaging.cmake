@@ -9,7 +9,7 @@ set(QUILLANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QUILLANE_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 # Lexifind finds its default folder from its own place: <bin>/../share/quillane/fiches.
 set(QUILLANE_FICHES_DIR ${CMAKE_INSTALL_DATADIR}/quillane/fiches)
-set(QUILLANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillane)
+set(QUILLANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillane)
 set(QUILLANE_ICON_SIZES 16 24 32 48 64 128 256)
 
 # Paths below the prefix that an install must hold; the package test checks them.
@@ -33,8 +33,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
 endif()
 
 install(FILES ${QUILLANE_PACKAGING_DIR}/quillane-fiche.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME quillane.xml)
-list(APPEND quillane_installed_files ${CMAKE_INSTALL_DATADIR}/mime/packages/quillane.xml)
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages RENAME quillane.xml)
+list(APPEND quillane_installed_files ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages/quillane.xml)
 
 # A window program: its binary, desktop entry, AppStream metadata (component
 # org.zephyl.<name>) and icons: the SVG of desktop/icons, plus PNG sizes drawn from it.
@@ -47,15 +47,15 @@ function(quillane_install_window_program name)
   list(APPEND files ${CMAKE_INSTALL_BINDIR}/${name})
 
   install(FILES ${QUILLANE_PACKAGING_DIR}/${name}.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  list(APPEND files ${CMAKE_INSTALL_DATADIR}/applications/${name}.desktop)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  list(APPEND files ${CMAKE_INSTALL_DATAROOTDIR}/applications/${name}.desktop)
 
   install(FILES ${QUILLANE_PACKAGING_OUT}/org.zephyl.${name}.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  list(APPEND files ${CMAKE_INSTALL_DATADIR}/metainfo/org.zephyl.${name}.metainfo.xml)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+  list(APPEND files ${CMAKE_INSTALL_DATAROOTDIR}/metainfo/org.zephyl.${name}.metainfo.xml)
 
   set(svg ${CMAKE_SOURCE_DIR}/desktop/icons/${name}.svg)
-  set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  set(icons ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
   install(FILES ${svg} DESTINATION ${icons}/scalable/apps)
   list(APPEND files ${icons}/scalable/apps/${name}.svg)
   if(NOT TARGET render_icon)
