@@ -32,6 +32,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"
+
+# AppStream's view of the installed tree: each component finds its desktop entry and icon.
+if compgen -G "$root/usr/share/metainfo/*.xml" >/dev/null && command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$root" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate-tree found faults"; }
+fi
 quillane="$root/usr/bin/quillane"
 
 got=$("$quillane" --version)
