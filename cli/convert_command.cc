@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
 #include "fiche/error.h"
+#include "fiche/utf.h"
 #include "settings/settings.h"
 
 namespace quillane {
@@ -41,14 +42,23 @@ void ShowProgress(size_t done, size_t total) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
-  size_t first = 0;
-  if (!args.empty() && args[0] == "--") first = 1;
-  const size_t count = args.size() - first;
-  if (count > 1 || (first == 0 && count == 1 && args[0].size() > 1 && args[0][0] == '-')) {
+  std::vector<std::string> operands;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", arg.c_str());
+      return kExitUsage;
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.size() > 1) {
     std::fputs(kConvertUsage, stderr);
     return kExitUsage;
   }
-  const std::string folder_text = count == 1 ? args[first] : ".";
+  const std::string folder_text = operands.empty() ? "." : operands[0];
 
   const TextSetup text = OpenTextSetup(ReadSettings());
   if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
@@ -58,7 +68,7 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!folder) {
     std::fprintf(stderr,
                  "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
-                 folder_text.c_str());
+                 ValidUtf8(folder_text).c_str());
     return kExitUsage;
   }
 
@@ -82,7 +92,12 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (show_progress) std::fputc('\n', stderr);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  if (std::fflush(stdout) != 0) {
+    std::fputs("Impossible d'écrire la liste des fiches / Cannot write the list of fiches\n",
+               stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace quillane

@@ -70,7 +70,18 @@ TEST_P(WriteNewFileTest, FailsInAFolderItMayNotWrite) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, WriteNewFileTest,
                          testing::Values(PlaceMethod::kRenameNoReplace, PlaceMethod::kLink,
-                                         PlaceMethod::kExclusive));
+                                         PlaceMethod::kExclusive),
+                         [](const testing::TestParamInfo<PlaceMethod>& info) {
+                           switch (info.param) {
+                             case PlaceMethod::kRenameNoReplace:
+                               return "RenameNoReplace";
+                             case PlaceMethod::kLink:
+                               return "Link";
+                             case PlaceMethod::kExclusive:
+                               return "Exclusive";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace quillane
