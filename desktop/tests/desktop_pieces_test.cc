@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <fstream>
+#include <iterator>
+
+#include "desktop/about_text.h"
+#include "desktop/error_box.h"
+#include "desktop/svg_icon.h"
+#include "desktop/tests/qt_print.h"
+#include "fiche/error.h"
+#include "quillane_version.h"
+
+namespace quillane {
+namespace {
+
+struct ShownBox {
+  QString title;
+  QString text;
+};
+
+TEST(RunHandlerTest, ShowsAnEscapingErrorWithTheFullStopRuleAndGoesOn) {
+  std::vector<ShownBox> shown;
+  ErrorBoxHook previous = SetErrorBoxHook([&](const QString& title, const QString& text) {
+    shown.push_back({title, text});
+  });
+  bool before = false, after = false;
+  RunHandler([&] {
+    before = true;
+    throw Error("Indice de liste hors limites (-1)");
+    after = true;
+  });
+  RunHandler([] { throw Error("Impossible d'ouvrir le fichier /x/a.kvtml"); });
+  RunHandler([] { throw std::bad_alloc(); });
+  RunHandler([] {});
+  SetErrorBoxHook(previous);
+
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(after);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].title, QCoreApplication::applicationName());
+  EXPECT_EQ(shown[0].text, "Indice de liste hors limites (-1)");
+  EXPECT_EQ(shown[1].text, "Impossible d'ouvrir le fichier /x/a.kvtml.");
+  EXPECT_EQ(shown[2].text, QString::fromUtf8("Mémoire insuffisante."));
+}
+
+TEST(AboutTextTest, HasTheBannerTheProgramLineAndTheRepositoryLicence) {
+  const QString text = AboutText("Lexifind", "recherche de vocabulaire dans les fiches");
+  const QStringList lines = text.split('\n');
+  ASSERT_GT(lines.size(), 10);
+  EXPECT_TRUE(lines[0].startsWith("Quillane Zephyl " QUILLANE_VERSION ", "))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("Lexifind " QUILLANE_VERSION " ("));
+  EXPECT_TRUE(lines[1].endsWith(" : recherche de vocabulaire dans les fiches"));
+  EXPECT_TRUE(lines[2].contains('@'));
+
+  std::ifstream file(QUILLANE_SOURCE_DIR "/LICENSE", std::ios::binary);
+  const std::string licence(std::istreambuf_iterator<char>(file), {});
+  ASSERT_FALSE(licence.empty());
+  EXPECT_TRUE(text.endsWith(QString::fromStdString(licence)));
+  for (const char* part : {"Copyright", "\n1. ", "\n2. ", "\n3. ", "CE LOGICIEL EST FOURNI"}) {
+    EXPECT_TRUE(text.contains(part)) << part;
+  }
+}
+
+TEST(SvgIconTest, DrawsEachOfOurPictures) {
+  for (const char* name :
+       {"folder-closed", "folder-open", "folder-leaf", "lexifind", "cardmill", "convert-arrow"}) {
+    const QIcon icon = SvgIcon(QString(":/quillane/icons/%1.svg").arg(name), {QSize(16, 16)});
+    ASSERT_FALSE(icon.isNull()) << name;
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage();
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0;
+    }
+    EXPECT_GT(painted, 40) << name;
+  }
+  EXPECT_TRUE(SvgIcon(":/quillane/icons/none.svg", {QSize(16, 16)}).isNull());
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,166 @@
+#include "desktop/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "desktop/drive_selector.h"
+#include "desktop/tests/qt_print.h"
+#include "fiche/tests/temp_folder.h"
+
+namespace quillane {
+namespace {
+
+TEST(TreeFolderPathTest, MakesAbsoluteAndDropsTheTrailingSlashKeepingCase) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"f", "/home/ana/f"},
+      {"/", "/"},
+      {"/Fiches/", "/Fiches"},
+      {"//Fiches//Anglais", "/Fiches/Anglais"},
+      {"../bob/./x", "/home/bob/x"},
+      {"/home/ANA", "/home/ANA"},
+      {"/a/b/..", "/a"},
+      {"..", "/home"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TreeFolderPath(c.text, "/home/ana"), c.expected) << c.text;
+  }
+}
+
+TEST(TopFolderOfTest, TakesTheLongestMountPointHoldingThePath) {
+  const std::vector<Volume> volumes = {{"/", ""}, {"/home", "data"}, {"/home/ana/usb", "USB"}};
+  EXPECT_EQ(TopFolderOf("/home/ana", volumes), "/home");
+  EXPECT_EQ(TopFolderOf("/home", volumes), "/home");
+  EXPECT_EQ(TopFolderOf("/homework", volumes), "/");
+  EXPECT_EQ(TopFolderOf("/home/ana/usb/x", volumes), "/home/ana/usb");
+  EXPECT_EQ(TopFolderOf("/etc", {}), "/");
+}
+
+// A tree over a temporary folder, which stands as a second volume beside "/".
+class FolderTreeTest : public testing::Test {
+ protected:
+  FolderTreeTest()
+      : volume_(temp_.MakeFolder("volume")),
+        tree_(QString::fromStdString(temp_.path()), [this] { return Volumes(); }),
+        changes_(&tree_, &FolderTree::changed) {
+    temp_.MakeFolder("Fiches/anglais");
+    temp_.MakeFolder("Fiches/.cache");
+    temp_.MakeFolder("volume/allemand");
+  }
+
+  std::vector<Volume> Volumes() const { return {{"/", ""}, {Q(volume_), "USB"}}; }
+  static QString Q(const std::string& text) { return QString::fromStdString(text); }
+  QString Path(const char* name) const { return Q(temp_ / name); }
+
+  TempFolder temp_;
+  std::string volume_;
+  FolderTree tree_;
+  QSignalSpy changes_;
+};
+
+TEST_F(FolderTreeTest, TakesATextOnceAndReportsOnlyChanges) {
+  tree_.SetFolder("");
+  EXPECT_EQ(changes_.count(), 0);
+  EXPECT_TRUE(tree_.folder().isEmpty());
+
+  tree_.SetFolder("Fiches");  // relative: completed against the working folder
+  EXPECT_EQ(tree_.folder(), Path("Fiches"));
+  EXPECT_EQ(tree_.drive(), "/");
+  EXPECT_EQ(changes_.count(), 1);
+
+  tree_.SetFolder(Path("Fiches") + "/");  // the same folder
+  tree_.SetFolder(Path("Fiches"));
+  EXPECT_EQ(changes_.count(), 1);
+
+  tree_.SetFolder(Path("FICHES"));  // another folder on a case-sensitive disk
+  EXPECT_EQ(tree_.folder(), Path("FICHES"));
+  EXPECT_EQ(changes_.count(), 2);
+}
+
+TEST_F(FolderTreeTest, AcceptsAMissingFolderButCompletesAgainstTheLastRealOne) {
+  tree_.SetFolder(Path("Fiches"));
+  EXPECT_EQ(tree_.current_folder(), Path("Fiches"));
+  tree_.SetFolder(Path("Fiches/nulle-part"));
+  EXPECT_EQ(tree_.folder(), Path("Fiches/nulle-part"));
+  EXPECT_EQ(tree_.current_folder(), Path("Fiches"));
+  tree_.SetFolder("anglais");
+  EXPECT_EQ(tree_.folder(), Path("Fiches/anglais"));
+  EXPECT_EQ(changes_.count(), 3);
+}
+
+TEST_F(FolderTreeTest, TakesAFolderOnAnotherVolumeDirectly) {
+  tree_.SetFolder(Path("Fiches"));
+  tree_.SetFolder(Path("volume/allemand"));
+  EXPECT_EQ(tree_.folder(), Path("volume/allemand"));
+  EXPECT_EQ(tree_.drive(), Q(volume_));
+  EXPECT_EQ(changes_.count(), 2);
+}
+
+TEST_F(FolderTreeTest, SetDriveMovesToAnotherVolumesTopFolderOnly) {
+  tree_.SetFolder(Path("volume/allemand"));
+  tree_.SetDrive(Q(volume_));  // the tree's own volume
+  EXPECT_EQ(tree_.folder(), Path("volume/allemand"));
+  tree_.SetDrive("/");
+  EXPECT_EQ(tree_.folder(), "/");
+  EXPECT_EQ(tree_.drive(), "/");
+  EXPECT_EQ(tree_.current_folder(), "/");
+  EXPECT_EQ(changes_.count(), 2);
+}
+
+TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder) {
+  tree_.resize(400, 300);
+  tree_.show();
+  tree_.SetFolder(Path("volume"));
+  // The top folder is the one top item; its sub-folders come from a background read.
+  const QAbstractItemModel* model = tree_.model();
+  const QPersistentModelIndex top = model->index(0, 0, tree_.rootIndex());
+  EXPECT_EQ(model->rowCount(tree_.rootIndex()), 1);
+  EXPECT_EQ(top.data().toString(), QFileInfo(Q(volume_)).fileName());
+  QTRY_COMPARE(model->rowCount(top), 1);
+  tree_.SetFolder(Path("Fiches"));
+  tree_.SetFolder(Path("volume"));  // back on the volume: a rebuilt tree
+
+  const QPersistentModelIndex volume_index = model->index(0, 0, tree_.rootIndex());
+  QTRY_COMPARE(model->rowCount(volume_index), 1);
+  const QPersistentModelIndex allemand = model->index(0, 0, volume_index);
+  EXPECT_EQ(allemand.data().toString(), "allemand");
+  tree_.scrollTo(allemand);
+  QTest::mouseClick(tree_.viewport(), Qt::LeftButton, {}, tree_.visualRect(allemand).center());
+  EXPECT_EQ(tree_.folder(), Path("volume/allemand"));
+  EXPECT_EQ(changes_.count(), 4);
+}
+
+TEST_F(FolderTreeTest, LeavesOutHiddenFolders) {
+  tree_.show();
+  tree_.SetFolder(Path("Fiches"));
+  QTRY_VERIFY(tree_.currentIndex().isValid());  // the folder's parents have been read
+  const QPersistentModelIndex fiches = tree_.currentIndex();
+  EXPECT_EQ(fiches.data().toString(), "Fiches");
+  tree_.expand(fiches);
+  QTRY_COMPARE(tree_.model()->rowCount(fiches), 1);
+  EXPECT_EQ(tree_.model()->index(0, 0, fiches).data().toString(), "anglais");
+}
+
+TEST_F(FolderTreeTest, DriveSelectorShowsTheTreesVolumeAndReportsOnlyTheUsersPick) {
+  tree_.SetFolder(Path("volume/allemand"));
+  DriveSelector selector(&tree_);
+  QSignalSpy picks(&selector, &DriveSelector::changed);
+  ASSERT_EQ(selector.count(), 2);
+  EXPECT_EQ(selector.drive(), Q(volume_));
+  EXPECT_EQ(selector.itemText(1), Q(volume_) + "  [USB]");
+
+  tree_.SetFolder(Path("Fiches"));  // followed, not reported
+  EXPECT_EQ(selector.drive(), "/");
+  EXPECT_EQ(picks.count(), 0);
+
+  QTest::keyClick(&selector, Qt::Key_Down);  // the user picks the next volume
+  EXPECT_EQ(selector.drive(), Q(volume_));
+  EXPECT_EQ(picks.count(), 1);
+}
+
+}  // namespace
+}  // namespace quillane
