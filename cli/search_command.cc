@@ -37,7 +37,9 @@ int RunSearch(const std::vector<std::string>& args) {
     }
   }
   if (operands.empty() || operands.size() > 2) {
-    std::fputs("Usage: quillane search [--] WORD [FOLDER]\n", stderr);
+    std::fputs(
+        "Usage : quillane search [--] MOT [DOSSIER] / Usage: quillane search [--] WORD [FOLDER]\n",
+        stderr);
     return kExitUsage;
   }
 

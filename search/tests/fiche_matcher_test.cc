@@ -1,0 +1,113 @@
+#include "search/fiche_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace quillane {
+namespace {
+
+struct MatchCase {
+  const char16_t* word;
+  const char16_t* line;
+  bool matches;
+};
+
+class Windows1252MatchTest : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(Windows1252MatchTest, MatchesAnsiUpperCaseBytes) {
+  const MatchCase& c = GetParam();
+  FicheMatcher matcher(c.word, CodePage::Windows1252());
+  EXPECT_EQ(matcher.Matches(c.line), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Windows1252MatchTest,
+    testing::Values(MatchCase{u"CHAT", u"le chat", true},  // letter case ignored
+                    MatchCase{u"chat", u"Chat", true},
+                    MatchCase{u"ha", u"chat", true},  // a substring
+                    MatchCase{u"e", u"é", false},     // accents count
+                    MatchCase{u"é", u"É", true}, MatchCase{u"œ", u"Œuvre", true},
+                    MatchCase{u"r", u"\u0159", true},       // r with caron: substitute r
+                    MatchCase{u"\u010D", u"c", true},       // c with caron: substitute c
+                    MatchCase{u"\u03A9", u"a?b", true},     // omega lacks: "?"
+                    MatchCase{u"\u03A9", u"\u03A3", true},  // sigma lacks too: "?"
+                    MatchCase{u"\U0001F600", u"x?", true},  // a pair is one "?"
+                    MatchCase{u"x?y", u"x\U0001F600y", true},
+                    MatchCase{u"x??y", u"x\U0001F600y", false},
+                    MatchCase{u"", u"chat", false},  // empty word
+                    MatchCase{u"chat", u"", false},  // empty line
+                    MatchCase{u"chats", u"chat", false},
+                    MatchCase{u"ß", u"STRASSE", false}));  // no length-changing fold
+
+// In Shift-JIS "ア" is 83 41: its trail byte is "A" but is not the letter A.
+TEST(FicheMatcherTest, DoubleByteOccurrenceMustNotStartOnATrailByte) {
+  const CodePage page = CodePage::Open("windows-932");
+  FicheMatcher matcher(u"a", page);
+  EXPECT_FALSE(matcher.Matches(u"ア"));
+  EXPECT_TRUE(matcher.Matches(u"アa"));
+  EXPECT_TRUE(matcher.Matches(u"Aア"));
+  FicheMatcher kana(u"ア", page);
+  EXPECT_TRUE(kana.Matches(u"xアy"));
+
+  FicheLines lines;
+  lines.Decode(page.ToAnsi(u"T\r\nア\r\nアa\r\nb\r\n"), page);
+  std::vector<size_t> matches;
+  matcher.FindMatches(lines, matches);
+  EXPECT_EQ(matches, std::vector<size_t>{2});
+}
+
+TEST(FicheMatcherTest, TitleIsNeverTested) {
+  FicheLines lines;
+  lines.Decode("chat\r\nle chat\r\nthe cat\r\nchat", CodePage::Windows1252());
+  FicheMatcher matcher(u"chat", CodePage::Windows1252());
+  std::vector<size_t> matches;
+  matcher.FindMatches(lines, matches);
+  EXPECT_EQ(matches, (std::vector<size_t>{1, 3}));
+}
+
+TEST(FicheMatcherTest, AHitAcrossALineEndDoesNotCount) {
+  // U+2028 ends a line but is "?" in ANSI; CR LF are bytes of their own.
+  FicheLines lines;
+  lines.Decode(
+      "\xEF\xBB\xBFt\r\nab\xE2\x80\xA8"
+      "cd\r\nab\ncd",
+      CodePage::Windows1252());
+  std::vector<size_t> matches;
+  FicheMatcher question(u"b?c", CodePage::Windows1252());
+  question.FindMatches(lines, matches);
+  EXPECT_TRUE(matches.empty());
+  FicheMatcher newline(u"b\nc", CodePage::Windows1252());
+  newline.FindMatches(lines, matches);
+  EXPECT_TRUE(matches.empty());
+}
+
+// The whole-text search must agree with the line-by-line reference on any text.
+TEST(FicheMatcherTest, WholeTextSearchAgreesWithLineByLine) {
+  const std::u16string alphabet = u"aAbBcCéÉeE ?\u0159\u03A9\r\n\u2028\u00B7";
+  const std::vector<std::u16string> words = {u"a",  u"AB", u"é",   u"e?",      u"?",
+                                             u"bc", u"CE", u"b?c", u"\u03A9a", u"abcabc"};
+  const CodePage central_european = CodePage::Open("windows-1250");
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const CodePage& page = round % 3 == 2 ? central_european : CodePage::Windows1252();
+    std::u16string text;
+    const int length = random() % 200;
+    for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    if (round % 10 == 0) text += u"\U0001F600";  // a surrogate pair: the line-by-line path
+    FicheLines lines;
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    lines.Decode(bytes, page);
+    for (const std::u16string& word : words) {
+      FicheMatcher matcher(word, page);
+      std::vector<size_t> fast, reference;
+      matcher.FindMatches(lines, fast);
+      matcher.FindMatchesLineByLine(lines, reference);
+      ASSERT_EQ(fast, reference) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,191 @@
+#include "search/search_fiches.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fiche/tests/temp_folder.h"
+#include "search/tests/fake_folder_lister.h"
+
+namespace quillane {
+namespace {
+
+using testing::ElementsAre;
+
+struct Found {
+  std::vector<std::u16string> lines;
+  std::vector<std::string> paths;
+  uint64_t term_count;
+  bool root_entered;
+};
+
+Found Search(std::u16string_view word, std::string_view root, FolderLister& lister,
+             std::string current_folder = "/") {
+  const Collation collation;
+  const RawResults raw =
+      SearchFiches(word, root, {CodePage::Windows1252(), collation, lister, current_folder, {}});
+  Found found{{}, {}, raw.term_count, raw.root_entered};
+  for (size_t i = 0; i < raw.size(); ++i) {
+    found.lines.emplace_back(raw.Line(i));
+    found.paths.push_back(raw.Path(i));
+  }
+  return found;
+}
+
+TEST(SearchFichesTest, ResultLineHasItsEightPieces) {
+  FakeFolderLister lister;
+  lister.AddFiche("/fiches/anglais.fic",
+                  FicheBytes({u"Animaux", u"chien", u"dog", u"chat", u"cat"}));
+  EXPECT_THAT(Search(u"ha", "/fiches", lister).lines,
+              ElementsAre(u"chat : cat (Animaux·/fiches/anglais.fic¸)"));
+  // A word in a term and in its translation: each line with the other as partner.
+  EXPECT_THAT(Search(u"at", "/fiches", lister).lines,
+              ElementsAre(u"chat : cat (Animaux·/fiches/anglais.fic¸)",
+                          u"cat : chat (Animaux·/fiches/anglais.fic¸)"));
+}
+
+TEST(SearchFichesTest, TermCountAndAnOddLastTermWithoutPartner) {
+  FakeFolderLister lister;
+  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux"}));
+  lister.AddFiche("/f/b.fic", FicheBytes({u"deux seul"}));  // a title only
+  lister.AddFiche("/f/c.fic", "");                          // an empty fiche
+  const Found found = Search(u"deux", "/f", lister);
+  EXPECT_EQ(found.term_count, 2u);
+  EXPECT_THAT(found.lines, ElementsAre(u"deux :  (T·/f/a.fic¸)"));
+}
+
+TEST(SearchFichesTest, EmptyWordFindsNothingButCountsTerms) {
+  FakeFolderLister lister;
+  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux", u"two"}));
+  const Collation collation;
+  const RawResults raw =
+      SearchFiches(u"", "/f", {CodePage::Windows1252(), collation, lister, "/", {}});
+  EXPECT_EQ(raw.header, u"Résultats de la recherche sur / Results for: .");
+  EXPECT_EQ(raw.size(), 0u);
+  EXPECT_EQ(raw.term_count, 2u);
+  EXPECT_TRUE(raw.root_entered);
+}
+
+TEST(SearchFichesTest, RootThatCannotBeEnteredGivesTheHeaderAlone) {
+  FakeFolderLister lister;
+  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"x", u"y"}));
+  const Found found = Search(u"x", "/missing", lister);
+  EXPECT_FALSE(found.root_entered);
+  EXPECT_TRUE(found.lines.empty());
+  EXPECT_EQ(found.term_count, 0u);
+}
+
+TEST(SearchFichesTest, ResultsBeforeAFicheThatCannotBeOpenedStay) {
+  FakeFolderLister lister;
+  lister.AddFiche("/f/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  lister.AddBrokenFiche("/f/b.fic");
+  lister.AddFiche("/f/c.fic", FicheBytes({u"C", u"x", u"y"}));
+  lister.AddFiche("/f/sub/d.fic", FicheBytes({u"D", u"x", u"y"}));
+  lister.AddFiche("/g/e.fic", FicheBytes({u"E", u"x", u"y"}));
+  const Found found = Search(u"x", "/", lister);
+  EXPECT_THAT(found.paths, ElementsAre("/f/a.fic", "/g/e.fic"));
+  EXPECT_EQ(found.term_count, 2u);
+}
+
+TEST(SearchFichesTest, FichesOfTheRootFolderReadWithTwoSlashes) {
+  FakeFolderLister lister;
+  lister.AddFiche("/x.fic", FicheBytes({u"X", u"mot", u"word"}));
+  lister.AddFiche("/f/y.fic", FicheBytes({u"Y", u"mot", u"word"}));
+  const Found found = Search(u"mot", "/", lister);
+  EXPECT_THAT(found.lines, ElementsAre(u"mot : word (X·//x.fic¸)", u"mot : word (Y·/f/y.fic¸)"));
+  EXPECT_THAT(found.paths, ElementsAre("//x.fic", "/f/y.fic"));
+}
+
+TEST(SearchFichesTest, ShownPathIsUtf8WithControlsAsQuestionMarksRealPathKept) {
+  FakeFolderLister lister;
+  const std::string odd = "/f/a\nb\xFF\xC3\xA9.fic";
+  lister.AddFiche(odd, FicheBytes({u"T", u"mot", u"word"}));
+  const Found found = Search(u"mot", "/f", lister);
+  EXPECT_THAT(found.lines, ElementsAre(u"mot : word (T·/f/a?b\uFFFDé.fic¸)"));
+  EXPECT_THAT(found.paths, ElementsAre(odd));
+}
+
+struct RootCase {
+  const char* text;
+  const char* current;
+  const char* path;
+};
+
+TEST(RootFolderPathTest, MadeAbsoluteWithoutTrailingSlash) {
+  for (const RootCase& c :
+       {RootCase{"", "/home/ana", "/home/ana"}, RootCase{"fiches", "/home/ana", "/home/ana/fiches"},
+        RootCase{"Fiches/", "/home/ana", "/home/ana/Fiches"},
+        RootCase{"/srv/F//x/", "/home/ana", "/srv/F/x"},
+        RootCase{"../bob/./f", "/home/ana", "/home/bob/f"}, RootCase{"/", "/home/ana", "/"},
+        RootCase{"..", "/", "/"}, RootCase{"", "/", "/"}}) {
+    EXPECT_EQ(RootFolderPath(c.text, c.current), c.path) << c.text;
+  }
+}
+
+// The real file system: a relative root, the hidden folder, links, case of *.fic.
+TEST(SearchFichesTest, WalksARealTree) {
+  TempFolder tree;
+  const std::string entry = FicheBytes({u"T", u"chat", u"cat"});
+  tree.Write("f/b.FIC", entry);
+  tree.Write("f/a.fic", entry);
+  tree.Write("f/notes.txt", entry);
+  tree.Write("f/.hidden/h.fic", entry);
+  tree.Write("f/sub/c.fic", entry);
+  tree.Write("elsewhere/l.fic", entry);
+  std::filesystem::create_directory_symlink(tree / "f/sub", tree / "f/loop");
+  std::filesystem::create_directory_symlink(tree / "f", tree / "f/sub/back");
+  std::filesystem::create_symlink(tree / "elsewhere/l.fic", tree / "f/link.fic");
+  PosixFolderLister lister;
+  int progress = 0;
+  const Collation collation;
+  const RawResults raw = SearchFiches(
+      u"CHAT", "f", {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }});
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < raw.size(); ++i) paths.push_back(raw.Path(i));
+  EXPECT_THAT(paths, ElementsAre(tree / "f/a.fic", tree / "f/b.FIC", tree / "f/link.fic",
+                                 tree / "f/sub/c.fic"));
+  EXPECT_EQ(raw.term_count, 4u);
+  EXPECT_GE(progress, 2);
+
+  // A second search reads what was added in between.
+  tree.Write("f/sub/d.fic", entry);
+  EXPECT_EQ(SearchFiches(u"chat", tree / "f", {CodePage::Windows1252(), collation, lister, "/", {}})
+                .size(),
+            5u);
+}
+
+TEST(SearchFichesTest, FolderChainPastThePathLimitIsCutNotFatal) {
+  TempFolder tree;
+  const std::string entry = FicheBytes({u"T", u"chat", u"cat"});
+  // 1,500 levels of 8-byte names: past PATH_MAX (4096) well before the bottom.
+  std::string relative = "deep";
+  std::string chain = tree / relative;
+  std::filesystem::create_directory(chain);
+  int fd = open(chain.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < 1500; ++level) {
+    mkdirat(fd, "level123", 0755);
+    const int next = openat(fd, "level123", O_RDONLY | O_DIRECTORY);
+    const int file = openat(next, "x.fic", O_WRONLY | O_CREAT, 0644);
+    write(file, entry.data(), entry.size());
+    close(file);
+    close(fd);
+    fd = next;
+  }
+  close(fd);
+  PosixFolderLister lister;
+  const Collation collation;
+  const RawResults raw =
+      SearchFiches(u"chat", chain, {CodePage::Windows1252(), collation, lister, "/", {}});
+  EXPECT_GT(raw.size(), 100u);
+  EXPECT_LT(raw.size(), 1500u);
+  // Let TempFolder remove the chain: std::filesystem cannot go that deep either.
+  std::string rm = "rm -rf -- '" + chain + "'";
+  EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace quillane
