@@ -1,0 +1,24 @@
+// Any bytes given to the KVTML version 2 reader give a fiche or the reader's
+// error, never a crash, a hang or a line holding a line end.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "convert/kvtml2_reader.h"
+#include "fiche/error.h"
+#include "fuzz/fuzz_code_pages.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const quillane::CodePage& page = quillane::FuzzCodePage(data[0]);
+  try {
+    const quillane::FicheLines fiche = quillane::ReadKvtmlVersion2Bytes(
+        std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), "fuzz.kvtml", page);
+    if (fiche.Count() == 0 || fiche.Count() % 2 == 0) std::abort();
+    for (size_t i = 0; i < fiche.Count(); ++i) {
+      if (fiche.Line(i).find_first_of(u"\r\n\u2028") != std::u16string_view::npos) std::abort();
+    }
+  } catch (const quillane::Error&) {
+  }
+  return 0;
+}
