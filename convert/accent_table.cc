@@ -1,6 +1,7 @@
 #include "convert/accent_table.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quillane {
 
@@ -62,9 +63,19 @@ AccentTable AccentTable::For(const CodePage& code_page) {
 std::string RechercherRemplacer(std::string_view entry_text,
                                 const std::vector<std::string>& Remplac,
                                 const std::vector<std::string>& Recherc) {
+  const size_t rows = std::min(Remplac.size(), Recherc.size());
+  // Most entry texts hold no byte that starts a row: they come back at once.
+  std::array<bool, 256> starts{};
+  for (size_t i = 0; i < rows; ++i) {
+    if (!Recherc[i].empty()) starts[static_cast<unsigned char>(Recherc[i][0])] = true;
+  }
+  if (std::none_of(entry_text.begin(), entry_text.end(),
+                   [&](char c) { return starts[static_cast<unsigned char>(c)]; })) {
+    return std::string(entry_text);
+  }
+
   std::string text(entry_text);
   std::string replaced;
-  const size_t rows = std::min(Remplac.size(), Recherc.size());
   for (size_t i = 0; i < rows; ++i) {
     const std::string& searched = Recherc[i];
     if (searched.empty()) continue;
