@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "convert/new_file.h"
 #include "fiche/error.h"
@@ -65,6 +66,8 @@ bool FileExists(int folder_fd, const std::string& name) {
 FicheLines ReadKvtmlFiche(const std::string& kvtml_path, const ConvertSetup& setup,
                           FicheLines& source) {
   source.Load(kvtml_path, setup.code_page);
+  // Today's KVTML is XML through and through; only the old form is read by lines.
+  if (IsKvtmlVersion2(source)) return ReadKvtmlVersion2(kvtml_path, setup.code_page);
   return ConvertKvtmlLines(source, setup.code_page, setup.accents);
 }
 

@@ -61,14 +61,18 @@ std::string KvtmlBaseName(std::string_view name);
 // current folder) becomes the folder listed. The folder is listed afresh by every
 // run. For each name in order: load the KVTML file (its encoding found as for a
 // fiche), ConvertKvtmlLines, and write the fiche as base name + "+"... + ".fic",
-// adding "+" while a file (not a folder) of that name exists. A fiche is created
+// adding "+" while a file (not a folder) of that name exists. A KVTML version 2
+// file (IsKvtmlVersion2) is read as XML by ReadKvtmlVersion2 instead of the line
+// scan. A fiche is created
 // only under a name that is free at that moment and appears complete or not at
 // all; no existing file is ever changed and no temporary file is left behind.
 // Throws Error at the first failure, which ends the run; the fiches written
 // before it stay (the observer has seen them):
 //   "Impossible d'ouvrir le fichier <folder>/<name>" when a KVTML file cannot be
 //   read; "Impossible de créer le fichier <fiche path>" when the fiche cannot be
-//   created (no right to write, a folder of that name, a full disk).
+//   created (no right to write, a folder of that name, a full disk);
+//   "Fichier KVTML illisible / Unreadable KVTML file: ..." when a version 2 file
+//   is not well-formed XML.
 ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetup& setup,
                                  std::string& last_folder, const ConvertObserver& observer = {});
 

@@ -213,6 +213,44 @@ TEST(ConvertKvtmlFolder, FolderTextChoosesTheFolderOrKeepsTheLastOne) {
             (std::set<std::string>{"b.kvtml", "b.fic", "b+.fic", "b++.fic"}));
 }
 
+TEST(ConvertKvtmlFolder, VersionTwoFilesAreReadAsXmlBesideTheOldForm) {
+  TempFolder folder;
+  folder.Write("a-old.kvtml", kOldKvtml);
+  folder.Write("b-new.kvtml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">\n"
+               "<kvtml version=\"2.0\">\n"
+               " <information><title>Animaux</title></information>\n"
+               " <identifiers><identifier id=\"0\"/><identifier id=\"1\"/></identifiers>\n"
+               " <entries>\n"
+               "  <entry id=\"0\"><translation id=\"0\"><text>l'\xC3\xA9l\xC3\xA9phant</text>"
+               "</translation><translation id=\"1\"><text>rock &amp; roll</text></translation>"
+               "</entry>\n"
+               "  <entry id=\"1\"><translation id=\"0\"><text>\n   le chat\n  </text>"
+               "</translation></entry>\n"
+               " </entries>\n"
+               "</kvtml>\n");
+  folder.Write("c-broken.kvtml", "<kvtml version=\"2.0\">\n<entries>\n<entry>\n</kvtml>\n");
+  Recorded recorded;
+  std::string last_folder;
+  try {
+    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("Fichier KVTML illisible / Unreadable KVTML file: " +
+                             (folder / "c-broken.kvtml") + " (line 4: ",
+                         0),
+              0u)
+        << error.what();
+  }
+  EXPECT_EQ(recorded.written, (Names{folder / "a-old.fic", folder / "b-new.fic"}));
+  EXPECT_EQ(FicheAt(folder / "a-old.fic"), (L{u"Voc", u"chat", u"cat"}));
+  EXPECT_EQ(FicheAt(folder / "b-new.fic"),
+            (L{u"Animaux", u"l'éléphant", u"rock & roll", u"le chat", u""}));
+  EXPECT_FALSE(fs::exists(folder / "c-broken.fic"));
+}
+
 TEST(ConvertKvtmlFolder, AFolderWithTheFicheNameEndsTheRun) {
   TempFolder folder;
   folder.Write("a.kvtml", kOldKvtml);
