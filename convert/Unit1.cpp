@@ -125,6 +125,7 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo1->setFont(PixelFont(9));  // stands in for Small Fonts
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setTabChangesFocus(true);  // Tab goes on to the next control, as in a memo
   Memo1->setPlainText(
       AboutText("Cardmill", "conversion des fichiers KVTML de KWordQuiz en fiches (*.fic)"));
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,7 +75,8 @@ class WindowTest : public testing::Test {
       return std::vector<Volume>{{"/", ""}, {Q(usb_), "USB"}};
     });
     form_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
   ~WindowTest() override {
     form_.reset();
@@ -110,6 +112,13 @@ TEST_F(WindowTest, StartsOnTheWorkingFolderAndEnterConvertsIt) {
   EXPECT_EQ(form_->focusWidget(), form_->TntEdit1);
   EXPECT_EQ(form_->Gauge1->Text(), "0%");
   EXPECT_TRUE(form_->Memo1->toPlainText().contains("Cardmill"));
+  // Tab goes through the controls in their order, the memo included.
+  QWidget* const tab_order[] = {form_->TntBitBtn1, form_->Memo1, form_->DriveComboBox1,
+                                form_->DirectoryOutline1, form_->TntEdit1};
+  for (QWidget* next : tab_order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+  }
 
   temp_.Write("Mes Fiches Été/b.kvtml", kKvtml);
   temp_.Write("Mes Fiches Été/A.kvtml", kKvtml);
