@@ -209,9 +209,12 @@ TEST(FicheListAddress, TakesOnlyAHostFromTheSetting) {
   }
 }
 
-TEST_F(WindowTest, AHostThatIsNotAHostOpensNothing) {
+TEST_F(WindowTest, UnusableSettingsWarnOnceAndOpenNoPage) {
   settings_.web_host = "evil.org/\" --x";
+  settings_.codepage = "pas-une-page";
   TForm1 form(settings_, launcher_);
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("pas-une-page"));
   QTest::mouseClick(form.Label1, Qt::LeftButton);
   EXPECT_TRUE(launcher_.started.empty());
 }
