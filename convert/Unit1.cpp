@@ -118,6 +118,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   TntBitBtn1->setFont(PixelFont(9));  // stands in for Small Fonts
   TntBitBtn1->setIcon(SvgIcon(":/quillane/icons/convert-arrow.svg", {{16, 16}}));
   TntBitBtn1->setIconSize({16, 16});
+  // Drawn as the default button; Enter in the window is wired in keyPressEvent.
+  TntBitBtn1->setDefault(true);
   connect(TntBitBtn1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Memo1 = new QPlainTextEdit(this);
