@@ -2,7 +2,10 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quillane {
@@ -64,6 +67,19 @@ std::string Collation::SortKey(std::u16string_view text) const {
     key += static_cast<char>(c & 0xFF);
   }
   return key;
+}
+
+size_t Collation::SortKeyPrefix(std::u16string_view text, unsigned char* out,
+                                size_t max_bytes) const {
+  UCharIterator iterator;
+  uiter_setString(&iterator, text.data(), static_cast<int32_t>(text.size()));
+  uint32_t state[2] = {0, 0};
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucol_nextSortKeyPart(impl_->collator->toUCollator(), &iterator, state, out,
+                                         static_cast<int32_t>(max_bytes), &status);
+  if (U_SUCCESS(status)) return static_cast<size_t>(n);
+  std::fill(out, out + max_bytes, 0);  // a prefix that decides nothing
+  return max_bytes;
 }
 
 std::string EnvironmentLocale(const char* category) {

@@ -30,6 +30,14 @@ class Collation {
   // Compare. Sorting many texts by keys avoids a collator call per comparison.
   std::string SortKey(std::u16string_view text) const;
 
+  // Writes up to `max_bytes` bytes of the start of a collation key of `text` into
+  // `out` and returns how many: fewer than `max_bytes` only when the key is
+  // complete. Prefixes (compared byte by byte, then by length) that differ order
+  // their texts as Compare does; equal prefixes of `max_bytes` bytes decide
+  // nothing, and equal complete keys mean that only the code units differ.
+  // Much cheaper than SortKey on long texts: only the start of a text is read.
+  size_t SortKeyPrefix(std::u16string_view text, unsigned char* out, size_t max_bytes) const;
+
  private:
   struct Impl;
   std::shared_ptr<const Impl> impl_;
