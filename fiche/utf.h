@@ -12,6 +12,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // A lone surrogate becomes U+FFFD; never fails.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same, appended to `out`.
+void AppendUtf8(std::u16string_view utf16, std::string& out);
 
 // `bytes` with each ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
