@@ -15,10 +15,17 @@ namespace quillane {
 
 namespace {
 
-void PrintLine(std::u16string_view line, std::string& buffer) {
-  buffer = Utf16ToUtf8(line);
+// Output is gathered in blocks: a million result lines make one write call each
+// megabyte, not one per line.
+constexpr size_t kOutputBlock = size_t{1} << 20;
+
+bool PrintLine(std::u16string_view line, std::string& buffer, bool last) {
+  AppendUtf8(line, buffer);
   buffer += '\n';
-  std::fwrite(buffer.data(), 1, buffer.size(), stdout);
+  if (buffer.size() < kOutputBlock && !last) return true;
+  const bool written = std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
+  buffer.clear();
+  return written;
 }
 
 }  // namespace
@@ -58,9 +65,12 @@ int RunSearch(const std::vector<std::string>& args) {
   }
   const ResultList list = BuildResultList(raw, text.code_page, collation);
   std::string buffer;
-  for (size_t k = 0; k < list.MemoLineCount(); ++k) PrintLine(list.MemoLine(k), buffer);
-  PrintLine(list.caption, buffer);
-  if (std::fflush(stdout) != 0) {
+  bool written = true;
+  for (size_t k = 0; k < list.MemoLineCount(); ++k) {
+    written = PrintLine(list.MemoLine(k), buffer, false) && written;
+  }
+  written = PrintLine(list.caption, buffer, true) && written;
+  if (!written || std::fflush(stdout) != 0) {
     std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
     return kExitFailed;
   }

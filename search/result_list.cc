@@ -1,8 +1,8 @@
 #include "search/result_list.h"
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
+#include <deque>
+#include <thread>
 
 namespace quillane {
 
@@ -11,6 +11,11 @@ const char16_t kResultHintLine[] =
 const char16_t kNoSearchCaption[] = u"Résultats / Results:";
 
 namespace {
+
+// Bytes of collation key held per line: most lines differ within them.
+constexpr size_t kPrefixBytes = 16;
+// Below this many lines a second thread is not worth starting.
+constexpr size_t kLinesPerThread = 20'000;
 
 std::u16string Decimal(uint64_t n) {
   std::u16string digits;
@@ -21,21 +26,41 @@ std::u16string Decimal(uint64_t n) {
   return digits;
 }
 
-// The collation key of one shown line: the first bytes held inline so that most
-// comparisons never leave the array; the whole key lives in a shared arena.
-struct Keyed {
-  uint64_t prefix;  // the key's first 8 bytes, big-endian, zero-padded
-  uint64_t start;   // the whole key in the arena
-  uint32_t length;
-  uint32_t record;  // index in the raw results: walk order breaks the last ties
+// One line of the sorter: the start of its collation key, big-endian in two
+// words so that comparing words compares bytes.
+struct SortItem {
+  uint64_t high;
+  uint64_t low;
+  uint32_t key_length;  // < kPrefixBytes: the whole key
+  uint32_t record;      // walk order breaks the last ties
 };
 
-uint64_t BigEndianPrefix(std::string_view key) {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
+uint64_t BigEndian(const unsigned char* bytes) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+  return word;
+}
+
+// The shown text (From ANSI of To ANSI) and the sort item of records [begin, end).
+// Most lines come back unchanged: their shown text is a view of the raw line;
+// the others are kept in `changed`, whose elements never move.
+void PrepareLines(const RawResults& raw, const CodePage& code_page, const Collation& collation,
+                  size_t begin, size_t end, std::vector<std::u16string_view>& shown,
+                  std::deque<std::u16string>& changed, std::vector<SortItem>& items) {
+  std::string ansi;
+  std::u16string round_trip;
+  unsigned char key[kPrefixBytes];
+  for (size_t i = begin; i < end; ++i) {
+    const std::u16string_view line = raw.Line(i);
+    code_page.ToAnsi(line, ansi);
+    code_page.FromAnsi(ansi, round_trip);
+    shown[i] = line;
+    if (round_trip != line) shown[i] = changed.emplace_back(round_trip);
+    std::fill(key, key + kPrefixBytes, 0);
+    const size_t length = collation.SortKeyPrefix(shown[i], key, kPrefixBytes);
+    items[i] = {BigEndian(key), BigEndian(key + 8), static_cast<uint32_t>(length),
+                static_cast<uint32_t>(i)};
   }
-  return prefix;
 }
 
 }  // namespace
@@ -50,42 +75,49 @@ std::string_view ResultList::FileListPath(size_t k) const {
 
 ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                            const Collation& collation) {
-  // The sorter holds each line as ANSI text and orders it as text of the code
-  // page: the shown text, From ANSI of To ANSI, is what is compared. Its key
-  // (the collation, then the code units) is computed once per line.
-  std::string ansi;
-  std::u16string shown;
-  std::string arena;
-  std::vector<Keyed> keyed(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    code_page.ToAnsi(raw.Line(i), ansi);
-    code_page.FromAnsi(ansi, shown);
-    const std::string key = collation.SortKey(shown);
-    keyed[i] = {BigEndianPrefix(key), arena.size(), static_cast<uint32_t>(key.size()),
-                static_cast<uint32_t>(i)};
-    arena += key;
+  // The sorter holds each line as ANSI text, compared as text of the code page:
+  // its shown text. Each line's key prefix is computed once (half of them on a
+  // second thread for big lists); only lines whose prefixes are equal are
+  // compared through the collator.
+  const size_t count = raw.size();
+  std::vector<std::u16string_view> shown(count);
+  std::deque<std::u16string> changed[2];
+  std::vector<SortItem> items(count);
+  if (count >= 2 * kLinesPerThread) {
+    const size_t half = count / 2;
+    std::thread helper(
+        [&] { PrepareLines(raw, code_page, collation, half, count, shown, changed[1], items); });
+    PrepareLines(raw, code_page, collation, 0, half, shown, changed[0], items);
+    helper.join();
+  } else {
+    PrepareLines(raw, code_page, collation, 0, count, shown, changed[0], items);
   }
-  const auto key_of = [&](const Keyed& k) {
-    return std::string_view(arena).substr(k.start, k.length);
-  };
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = key_of(a).compare(key_of(b));
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (a.key_length != b.key_length) return a.key_length < b.key_length;
+    const std::u16string_view x = shown[a.record];
+    const std::u16string_view y = shown[b.record];
+    // Equal whole keys leave the code units; equal prefixes need the collator.
+    const int c = a.key_length < kPrefixBytes ? x.compare(y) : collation.Compare(x, y);
     if (c != 0) return c < 0;
     return a.record < b.record;
   });
 
-  // Identical shown texts have identical keys, so they stand together; the first,
-  // the earliest found, is kept.
+  // Identical shown texts now stand together; the first, the earliest found, is kept.
   ResultList list;
   list.header = raw.header;
-  const Keyed* last = nullptr;
-  for (const Keyed& k : keyed) {
-    if (last && last->prefix == k.prefix && key_of(*last) == key_of(k)) continue;
-    last = &k;
-    code_page.ToAnsi(raw.Line(k.record), ansi);
-    list.results.push_back(code_page.FromAnsi(ansi));
-    list.paths.push_back(raw.Path(k.record));
+  const SortItem* last = nullptr;
+  for (const SortItem& item : items) {
+    const std::u16string_view text = shown[item.record];
+    // Lines whose key prefixes differ cannot be identical.
+    if (last && last->high == item.high && last->low == item.low &&
+        last->key_length == item.key_length && shown[last->record] == text) {
+      continue;
+    }
+    last = &item;
+    list.results.emplace_back(text);
+    list.paths.push_back(raw.Path(item.record));
   }
 
   const std::u16string n = Decimal(list.results.size());

@@ -1,5 +1,6 @@
 #include "search/search_fiches.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,8 @@ constexpr size_t kFicheSlots = 3;
 // A slot that held a fiche bigger than this gives its memory back afterwards.
 constexpr size_t kLargeFicheUnits = size_t{8} << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// Code units of one chunk of the raw result buffer.
+constexpr size_t kChunkUnits = size_t{1} << 20;
 
 // The path as a result line shows it: its bytes decoded as UTF-8, and every
 // control character (a newline in a file name) as "?", so that the line stays one.
@@ -139,6 +142,16 @@ class Handover : public WalkVisitor {
 
 }  // namespace
 
+void RawResults::Add(std::u16string_view line, uint32_t fiche) {
+  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < line.size()) {
+    chunks.emplace_back().reserve(std::max(kChunkUnits, line.size()));
+  }
+  std::u16string& chunk = chunks.back();
+  records.push_back({static_cast<uint32_t>(chunks.size() - 1), static_cast<uint32_t>(chunk.size()),
+                     static_cast<uint32_t>(line.size()), fiche});
+  chunk += line;
+}
+
 std::string RootFolderPath(std::string_view root_folder, std::string_view current_folder) {
   std::string joined;
   if (root_folder.empty() || root_folder.front() != '/') {
@@ -199,6 +212,7 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
 
   FicheMatcher matcher(word, context.code_page);
   std::vector<size_t> matches;
+  std::u16string line;
   bool first_folder = true;
   for (;;) {
     Handover::Item item = handover.Pop(context.progress);
@@ -217,9 +231,9 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
       const auto fiche = static_cast<uint32_t>(raw.fiche_paths.size());
       raw.fiche_paths.push_back(std::move(item.path));
       for (size_t d : matches) {
-        const size_t start = raw.text.size();
-        AppendResultLine(lines, d, shown_path, raw.text);
-        raw.records.push_back({start, static_cast<uint32_t>(raw.text.size() - start), fiche});
+        line.clear();
+        AppendResultLine(lines, d, shown_path, line);
+        raw.Add(line, fiche);
       }
     }
     handover.Release(item.lines);

@@ -30,15 +30,17 @@ struct SearchContext {
 // line, in the order the walk found them (duplicates included).
 struct RawResults {
   struct Record {
-    uint64_t start;   // offset of the result line in `text`
-    uint32_t length;  // its length in code units
-    uint32_t fiche;   // index of its fiche's path in `fiche_paths`
+    uint32_t chunk;  // where the result line is kept
+    uint32_t offset;
+    uint32_t length;
+    uint32_t fiche;  // index of its fiche's path in `fiche_paths`
   };
 
   // "Résultats de la recherche sur / Results for: " + the word + ".".
   std::u16string header;
-  // The result lines back to back; read them through Line().
-  std::u16string text;
+  // The result lines back to back, a few megabytes a chunk, so that a growing
+  // buffer is never copied; read them through Line().
+  std::vector<std::u16string> chunks;
   std::vector<Record> records;
   // The real path (file-system bytes) of every fiche that gave a result.
   std::vector<std::string> fiche_paths;
@@ -52,10 +54,13 @@ struct RawResults {
   // The shown result line of record i: the matching line, " : ", its partner,
   // " (", the title, "·", the fiche's path, "¸)".
   std::u16string_view Line(size_t i) const {
-    return std::u16string_view(text).substr(records[i].start, records[i].length);
+    const Record& r = records[i];
+    return std::u16string_view(chunks[r.chunk]).substr(r.offset, r.length);
   }
   // The real path of the fiche of record i.
   const std::string& Path(size_t i) const { return fiche_paths[records[i].fiche]; }
+  // Appends a record of `line` for the fiche `fiche_paths[fiche]`.
+  void Add(std::u16string_view line, uint32_t fiche);
 };
 
 // The root folder's path for the folder text `root_folder` (file-system bytes):

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace quillane {
 namespace {
 
@@ -15,10 +18,8 @@ RawResults Raw(std::vector<std::pair<std::u16string, std::string>> found, uint64
   raw.term_count = terms;
   raw.root_entered = true;
   for (auto& [line, path] : found) {
-    raw.records.push_back({raw.text.size(), static_cast<uint32_t>(line.size()),
-                           static_cast<uint32_t>(raw.fiche_paths.size())});
-    raw.text += line;
     raw.fiche_paths.push_back(path);
+    raw.Add(line, static_cast<uint32_t>(raw.fiche_paths.size() - 1));
   }
   return raw;
 }
@@ -71,6 +72,32 @@ TEST(BuildResultListTest, ShownTextIsTheAnsiRoundTripAndDeduplicatedAsSuch) {
   EXPECT_THAT(list.results, ElementsAre(u"rad", u"x?"));
   EXPECT_THAT(list.paths, ElementsAre("/caron", "/omega"));
   EXPECT_EQ(list.header, u"Résultats de la recherche sur / Results for: x.");
+}
+
+// The order must be the collation's, whatever part of the key decides it: long
+// common starts, accents and case far into the line, identical lines.
+TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
+  std::mt19937 random(11);
+  const std::u16string letters = u"aAeéÉ -'zç";
+  std::vector<std::pair<std::u16string, std::string>> found;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string line = i % 3 == 0 ? u"le même début de ligne assez long " : u"";
+    const int length = 1 + random() % 30;
+    for (int k = 0; k < length; ++k) line += letters[random() % letters.size()];
+    found.emplace_back(line, "/f" + std::to_string(i));
+    if (i % 10 == 0) found.emplace_back(line, "/dup");
+  }
+  const RawResults raw = Raw(found, 0);
+  const ResultList list = Build(raw);
+  std::vector<std::u16string> expected;
+  for (const auto& [line, path] : found) expected.push_back(line);
+  const Collation collation;
+  std::sort(expected.begin(), expected.end(),
+            [&](const auto& a, const auto& b) { return collation.Less(a, b); });
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(list.results, expected);
+  EXPECT_EQ(list.paths.size(), expected.size());
+  EXPECT_EQ(std::count(list.paths.begin(), list.paths.end(), "/dup"), 0);
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ TEST(SearchCommandTest, DoubleDashLetsTheWordBeginWithADash) {
   EXPECT_NE(run.out.find("the she-cat : la chatte"), std::string::npos);
 }
 
+// The header keeps the word as typed; the search tests it as "?" in ANSI.
+TEST(SearchCommandTest, WordBeyondU0000FFFFIsKeptInTheHeaderAndSearchedAsAQuestionMark) {
+  const CommandRun run = RunSearchCaptured({"\xF0\x9F\x98\x80", kSamples});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Résultats de la recherche sur / Results for: \xF0\x9F\x98\x80.\n"
+            "À quelle heure ? : At what time? (En voyage / Travelling·" +
+                kSamples +
+                "/Voyage.FIC¸)\n"
+                "At what time? : À quelle heure ? (En voyage / Travelling·" +
+                kSamples +
+                "/Voyage.FIC¸)\n"
+                "2 résultats (sur 32 termes) / 2 results (over 32 terms):\n");
+}
+
 TEST(SearchCommandTest, UsageErrorsAndFoldersThatCannotBeEntered) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},
