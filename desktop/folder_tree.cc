@@ -160,7 +160,7 @@ void FolderTree::ShowFolder() {
     expand(parent);
   }
   setCurrentIndex(index);
-  if (index.isValid()) scrollTo(index);
+  if (index.isValid()) scrollTo(index, PositionAtCenter);
 }
 
 void FolderTree::TakeItem(const QModelIndex& index) {

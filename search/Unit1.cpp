@@ -49,6 +49,16 @@ void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
   widget->setPalette(palette);
 }
 
+// A label in white on the black form; like every label it sizes itself to its
+// caption, so that Liberation Sans, wider than MS Sans Serif, cuts nothing off.
+QLabel* WhiteLabel(const char* text, QRect place, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setGeometry(place);
+  label->adjustSize();
+  SetTextColor(label, QPalette::WindowText, Qt::white);
+  return label;
+}
+
 // List items of a fixed height, as list boxes draw them.
 class FixedHeightItems : public QStyledItemDelegate {
  public:
@@ -136,15 +146,9 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
-  auto white_label = [this](const char* text, QRect place, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setGeometry(place);
-    SetTextColor(label, QPalette::WindowText, Qt::white);
-    return label;
-  };
   Label1 =
-      white_label("Entrez le mot à rechercher / Enter the word to find:", {8, 8, 239, 13}, this);
-  Label2 = white_label("", {8, 56, 93, 13}, this);
+      WhiteLabel("Entrez le mot à rechercher / Enter the word to find:", {8, 8, 239, 13}, this);
+  Label2 = WhiteLabel("", {8, 56, 93, 13}, this);
   Label2->setText(ToQString(kNoSearchCaption));
   Label2->adjustSize();
 
@@ -156,8 +160,9 @@ void TForm1::CreateControls() {
   Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)"));
 
   Button1 = new QPushButton(QString::fromUtf8("Rechercher ! / Search!"), this);
+  // Its font is white on the form, but a Win32 push button draws its caption in the
+  // system's button text colour: shown as a person saw it.
   Button1->setGeometry(264, 24, 145, 21);
-  SetTextColor(Button1, QPalette::ButtonText, Qt::white);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Button2 = new QPushButton(QString::fromUtf8("Parameters / Paramètres"), this);
@@ -172,6 +177,10 @@ void TForm1::CreateControls() {
   Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* corner = new QWidget(Memo2);  // the square between the bars, not the form's black
+  corner->setAutoFillBackground(true);
+  SetTextColor(corner, QPalette::Window, QApplication::palette().color(QPalette::Button));
+  Memo2->setCornerWidget(corner);
   Memo2->viewport()->installEventFilter(this);
 
   auto list_box = [this](int item_height) {
@@ -215,13 +224,10 @@ void TForm1::CreatePanel() {
   SetTextColor(Panel1, QPalette::Window, Qt::black);
   Panel1->installEventFilter(this);
 
-  auto* label =
-      new QLabel(QString::fromUtf8("Entrez le dossier où sont situées les fiches *.fic / "
-                                   "Choose the folder where the *.fic files are located :"),
-                 Panel1);
-  label->setGeometry(8, 8, 467, 13);
-  SetTextColor(label, QPalette::WindowText, Qt::white);
-  Label3 = label;
+  Label3 = WhiteLabel(
+      "Entrez le dossier où sont situées les fiches *.fic / Choose the folder where the *.fic "
+      "files are located :",
+      {8, 8, 467, 13}, Panel1);
 
   DirectoryOutline1 =
       new FolderTree(QString::fromStdString(WorkingFolder()), MountedVolumes, Panel1);

@@ -13,3 +13,7 @@ if(QUILLANE_TESTS)
     SOURCES ${CMAKE_SOURCE_DIR}/desktop/tests/qt_test_main.cc tests/window_test.cc
     LIBS lexifind_window Qt6::Test)
 endif()
+
+# Draws the window into PNG files for the README (run under xvfb-run).
+add_executable(lexifind_screenshots tests/window_screenshots.cc)
+target_link_libraries(lexifind_screenshots PRIVATE lexifind_window)

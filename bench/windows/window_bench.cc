@@ -1,0 +1,85 @@
+// A Lexifind search with 200,000 distinct results, from the click to the filled
+// results memo and result file list, beside the same search without the window.
+// The difference is what the window adds: the memo, the list model and caption.
+//   window_bench [--benchmark_...]     (offscreen unless QT_QPA_PLATFORM is set)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdlib>
+#include <string>
+
+#include "desktop/folder_tree.h"
+#include "fiche/tests/temp_folder.h"
+#include "search/Unit1.h"
+
+namespace quillane {
+namespace {
+
+constexpr int kFiches = 200;
+constexpr int kTermsPerFiche = 1000;  // every term matches: 200,000 distinct results
+
+// The tree, written once: fiches of distinct terms "mot<fiche>x<term>" whose
+// translations ("word ...") do not hold the searched word.
+const TempFolder& Tree() {
+  static const TempFolder* tree = [] {
+    auto* temp = new TempFolder;
+    for (int f = 0; f < kFiches; ++f) {
+      std::string text = "\xEF\xBB\xBFListe " + std::to_string(f) + "\r\n";
+      for (int t = 0; t < kTermsPerFiche; ++t) {
+        text += "mot" + std::to_string(f) + "x" + std::to_string(t) + "\r\nword " +
+                std::to_string(t) + "\r\n";
+      }
+      temp->Write("dossier" + std::to_string(f % 10) + "/liste" + std::to_string(f) + ".fic", text);
+    }
+    return temp;
+  }();
+  return *tree;
+}
+
+class NoLauncher : public Launcher {
+ public:
+  void Start(const std::vector<std::string>&) override {}
+};
+
+void BM_SearchCoreOnly(benchmark::State& state) {
+  const TextSetup setup = OpenTextSetup(Settings{});
+  const Collation collation(setup.collation_locale);
+  PosixFolderLister lister;
+  const SearchContext context{setup.code_page, collation, lister, "/", {}};
+  for (auto _ : state) {
+    const RawResults raw = SearchFiches(u"mot", Tree().path(), context);
+    const ResultList list = BuildResultList(raw, setup.code_page, collation);
+    if (list.results.size() != kFiches * kTermsPerFiche) state.SkipWithError("wrong result count");
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_SearchCoreOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_SearchButtonClick(benchmark::State& state) {
+  NoLauncher launcher;
+  TForm1 form(Settings{}, launcher);
+  form.show();
+  form.Edit1->setText(QString::fromStdString(Tree().path()));
+  form.Edit2->setText("mot");
+  for (auto _ : state) {
+    form.Button1Click();
+    QCoreApplication::processEvents();  // the paint of the filled views
+    if (form.ListBox1.results.size() != kFiches * kTermsPerFiche) {
+      state.SkipWithError("wrong result count");
+    }
+  }
+}
+BENCHMARK(BM_SearchButtonClick)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+}  // namespace quillane
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
