@@ -63,13 +63,15 @@ int RunSearch(const std::vector<std::string>& args) {
                  ValidUtf8(RootFolderPath(folder, context.current_folder)).c_str());
     return kExitUsage;
   }
-  const ResultList list = BuildResultList(raw, text.code_page, collation);
+  // The lines of the results memo, printed as they are sorted, without the copy
+  // that the window keeps.
   std::string buffer;
-  bool written = true;
-  for (size_t k = 0; k < list.MemoLineCount(); ++k) {
-    written = PrintLine(list.MemoLine(k), buffer, false) && written;
-  }
-  written = PrintLine(list.caption, buffer, true) && written;
+  bool written = PrintLine(raw.header, buffer, false);
+  const size_t distinct =
+      ForEachDistinctResult(raw, text.code_page, collation, [&](std::u16string_view shown, size_t) {
+        written = PrintLine(shown, buffer, false) && written;
+      });
+  written = PrintLine(CountCaption(distinct, raw.term_count), buffer, true) && written;
   if (!written || std::fflush(stdout) != 0) {
     std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
     return kExitFailed;

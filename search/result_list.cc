@@ -73,8 +73,9 @@ std::string_view ResultList::FileListPath(size_t k) const {
   return k == 0 ? std::string_view() : std::string_view(paths[k - 1]);
 }
 
-ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
-                           const Collation& collation) {
+size_t ForEachDistinctResult(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation,
+    const std::function<void(std::u16string_view shown, size_t record)>& visit) {
   // The sorter holds each line as ANSI text, compared as text of the code page:
   // its shown text. Each line's key prefix is computed once (half of them on a
   // second thread for big lists); only lines whose prefixes are equal are
@@ -105,8 +106,7 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
   });
 
   // Identical shown texts now stand together; the first, the earliest found, is kept.
-  ResultList list;
-  list.header = raw.header;
+  size_t distinct = 0;
   const SortItem* last = nullptr;
   for (const SortItem& item : items) {
     const std::u16string_view text = shown[item.record];
@@ -116,14 +116,29 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
       continue;
     }
     last = &item;
-    list.results.emplace_back(text);
-    list.paths.push_back(raw.Path(item.record));
+    ++distinct;
+    visit(text, item.record);
   }
+  return distinct;
+}
 
-  const std::u16string n = Decimal(list.results.size());
-  const std::u16string t = Decimal(raw.term_count);
-  list.caption =
-      n + u" résultats (sur " + t + u" termes) / " + n + u" results (over " + t + u" terms):";
+std::u16string CountCaption(uint64_t results, uint64_t terms) {
+  const std::u16string n = Decimal(results);
+  const std::u16string t = Decimal(terms);
+  return n + u" résultats (sur " + t + u" termes) / " + n + u" results (over " + t + u" terms):";
+}
+
+ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
+                           const Collation& collation) {
+  ResultList list;
+  list.header = raw.header;
+  list.results.reserve(raw.size());
+  list.paths.reserve(raw.size());
+  ForEachDistinctResult(raw, code_page, collation, [&](std::u16string_view shown, size_t record) {
+    list.results.emplace_back(shown);
+    list.paths.push_back(raw.Path(record));
+  });
+  list.caption = CountCaption(list.results.size(), raw.term_count);
   return list;
 }
 

@@ -3,6 +3,8 @@
 #ifndef QUILLANE_SEARCH_RESULT_LIST_H_
 #define QUILLANE_SEARCH_RESULT_LIST_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,16 @@ struct ResultList {
 // words the caption.
 ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                            const Collation& collation);
+
+// What BuildResultList keeps, without copying it: calls `visit` for each distinct
+// result in order with its shown text (valid during the call) and the index of the
+// raw record kept. Returns the number of distinct results.
+size_t ForEachDistinctResult(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation,
+    const std::function<void(std::u16string_view shown, size_t record)>& visit);
+
+// "N résultats (sur T termes) / N results (over T terms):".
+std::u16string CountCaption(uint64_t results, uint64_t terms);
 
 }  // namespace quillane
 
