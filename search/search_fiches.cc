@@ -72,7 +72,11 @@ class Handover : public WalkVisitor {
     FicheLines* slot;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
+      while (!cancelled_ && free_.empty()) {
+        walker_waits_ = true;
+        slot_freed_.wait(lock);
+        walker_waits_ = false;
+      }
       if (cancelled_) return false;
       slot = free_.back();
       free_.pop_back();
@@ -99,7 +103,11 @@ class Handover : public WalkVisitor {
   Item Pop(const std::function<void()>& idle) {
     std::unique_lock lock(mutex_);
     while (items_.empty()) {
-      if (!changed_.wait_for(lock, kProgressInterval, [&] { return !items_.empty(); }) && idle) {
+      matcher_waits_ = true;
+      const bool timed_out =
+          item_pushed_.wait_for(lock, kProgressInterval) == std::cv_status::timeout;
+      matcher_waits_ = false;
+      if (timed_out && items_.empty() && idle) {
         lock.unlock();
         idle();
         lock.lock();
@@ -113,12 +121,12 @@ class Handover : public WalkVisitor {
     if (slot->Text().size() > kLargeFicheUnits) *slot = FicheLines();
     std::lock_guard lock(mutex_);
     free_.push_back(slot);
-    changed_.notify_all();
+    if (walker_waits_) slot_freed_.notify_one();
   }
   void Cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    changed_.notify_all();
+    slot_freed_.notify_one();
   }
   std::exception_ptr failure() const { return failure_; }
 
@@ -126,14 +134,18 @@ class Handover : public WalkVisitor {
   void Push(Item item) {
     std::lock_guard lock(mutex_);
     items_.push_back(std::move(item));
-    changed_.notify_all();
+    if (matcher_waits_) item_pushed_.notify_one();
   }
 
   FolderLister& lister_;
   const CodePage& code_page_;
   std::vector<FicheLines> slots_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each side is woken only when it waits, which saves a system call per fiche.
+  std::condition_variable slot_freed_;
+  std::condition_variable item_pushed_;
+  bool walker_waits_ = false;
+  bool matcher_waits_ = false;
   std::vector<FicheLines*> free_;
   std::deque<Item> items_;
   bool cancelled_ = false;
