@@ -268,14 +268,18 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::ShowResultList() {
+  // The memo's whole text, put in at once: one setPlainText of a prepared string.
+  auto append = [](QString& text, std::u16string_view line) {
+    text.append(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+  };
   size_t length = ListBox1.header.size();
   for (const std::u16string& line : ListBox1.results) length += line.size() + 1;
   QString memo;
   memo.reserve(static_cast<qsizetype>(length));
-  memo += ToQString(ListBox1.header);
+  append(memo, ListBox1.header);
   for (const std::u16string& line : ListBox1.results) {
-    memo += '\n';
-    memo += ToQString(line);
+    memo += QChar(u'\n');
+    append(memo, line);
   }
   Memo2->setPlainText(memo);
   result_files_->Reset(true);

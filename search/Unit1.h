@@ -68,6 +68,10 @@ class TForm1 : public QWidget {
   ResultList ListBox1;  // the sorted, distinct results that Memo2 and ListBox2 show
   QString NomFichier;   // the command line of the last fiche opened
 
+  // The end of a search: fills Memo2 and ListBox2 from ListBox1, writes the count
+  // caption and shows both views.
+  void ShowResultList();
+
  public slots:
   void FormCreate();
   void Button1Click();
@@ -89,7 +93,6 @@ class TForm1 : public QWidget {
  private:
   void CreateControls();
   void CreatePanel();
-  void ShowResultList();
   void WidenResultList();
   void NarrowResultList();
 

@@ -1,6 +1,6 @@
 // A Lexifind search with 200,000 distinct results, from the click to the filled
-// results memo and result file list, beside the same search without the window.
-// The difference is what the window adds: the memo, the list model and caption.
+// results memo and result file list, beside the same search without the window and
+// the window's filling of its views alone.
 //   window_bench [--benchmark_...]     (offscreen unless QT_QPA_PLATFORM is set)
 #include <benchmark/benchmark.h>
 
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/folder_tree.h"
 #include "fiche/tests/temp_folder.h"
+#include "fiche/utf.h"
 #include "search/Unit1.h"
 
 namespace quillane {
@@ -71,6 +71,28 @@ void BM_SearchButtonClick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchButtonClick)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The window's part alone: 200,000 results of a search's length into the memo, the
+// list and the caption, and their first paint.
+void BM_FillResultViews(benchmark::State& state) {
+  NoLauncher launcher;
+  TForm1 form(Settings{}, launcher);
+  form.show();
+  form.ListBox1.header = u"Résultats de la recherche sur / Results for: mot.";
+  for (int i = 0; i < kFiches * kTermsPerFiche; ++i) {
+    const std::u16string f = Utf8ToUtf16(std::to_string(i / kTermsPerFiche));
+    const std::u16string t = Utf8ToUtf16(std::to_string(i % kTermsPerFiche));
+    form.ListBox1.results.push_back(u"mot" + f + u"x" + t + u" : word " + t + u" (Liste " + f +
+                                    u"·/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic¸)");
+  }
+  form.ListBox1.caption =
+      u"200000 résultats (sur 200000 termes) / 200000 results (over 200000 terms):";
+  for (auto _ : state) {
+    form.ShowResultList();
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FillResultViews)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 }  // namespace quillane

@@ -26,13 +26,24 @@ class RecordingLauncher : public Launcher {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Records the error boxes shown while it lives, instead of showing them.
+class ErrorBoxRecorder {
+ public:
+  ErrorBoxRecorder()
+      : previous_(SetErrorBoxHook([this](const QString&, const QString& text) { texts << text; })) {
+  }
+  ~ErrorBoxRecorder() { SetErrorBoxHook(previous_); }
+  QStringList texts;
+
+ private:
+  ErrorBoxHook previous_;
+};
+
 // A window over a small tree of fiches, with the error box and the launcher
 // replaced by recorders.
 class WindowTest : public testing::Test {
  protected:
   WindowTest() : form_(Settings{}, launcher_) {
-    previous_hook_ =
-        SetErrorBoxHook([this](const QString&, const QString& text) { boxes_ << text; });
     const char kBom[] = "\xEF\xBB\xBF";
     temp_.Write("Fiches/animaux.fic",
                 std::string(kBom) + "Animaux\r\nchat\r\ncat\r\nchien\r\ndog\r\n");
@@ -40,7 +51,6 @@ class WindowTest : public testing::Test {
     temp_.MakeFolder("Fiches/.cache");
     form_.show();
   }
-  ~WindowTest() override { SetErrorBoxHook(previous_hook_); }
 
   QString Path(const char* name) const { return QString::fromStdString(temp_ / name); }
   // A whole path pasted into the folder field: one change of its text.
@@ -60,10 +70,10 @@ class WindowTest : public testing::Test {
   }
 
   TempFolder temp_;
+  ErrorBoxRecorder boxes_recorder_;
+  QStringList& boxes_ = boxes_recorder_.texts;
   RecordingLauncher launcher_;
   TForm1 form_;
-  QStringList boxes_;
-  ErrorBoxHook previous_hook_;
 };
 
 TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
@@ -86,6 +96,14 @@ TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
   EXPECT_EQ(children.indexOf(form_.Panel1), children.size() - 1);
   EXPECT_GT(children.indexOf(form_.ListBox2), children.indexOf(form_.ListBox3));
   EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, AnUnknownCodePageIsReportedOnceAtStart) {
+  Settings settings;
+  settings.codepage = "klingon-1";
+  TForm1 other(settings, launcher_);
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("klingon-1"));
 }
 
 TEST_F(WindowTest, FolderFieldTreeAndDriveFollowEachOther) {
@@ -167,7 +185,21 @@ TEST_F(WindowTest, SearchesFromTheButtonAndFromEnter) {
   EXPECT_EQ(MemoLines().size(), 2);
   EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
 
+  // Enter in the folder field searches too; on a focused push button it presses
+  // that button.
+  form_.Button2Click();
+  form_.Edit2->setText("cat");
+  QTest::keyClick(form_.Edit1, Qt::Key_Return);
+  EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
+  form_.Panel1Click();
+  form_.Button2->setFocus();
+  QTest::keyClick(form_.Button2, Qt::Key_Return);
+  EXPECT_TRUE(form_.Panel1->isVisible());
+  EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
+
   // A word that is not ASCII, typed with its text.
+  form_.Panel1Click();
+  form_.Edit2->setFocus();
   form_.Edit2->clear();
   QTest::sendKeyEvent(QTest::KeyAction::Click, form_.Edit2, Qt::Key_unknown, U("é"), {});
   QTest::keyClick(form_.Edit2, Qt::Key_Enter);
