@@ -91,6 +91,15 @@ TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
   EXPECT_EQ(form_.ListBox2->geometry(), QRect(504, 72, 81, 225));
   EXPECT_EQ(form_.ListBox3->geometry(), form_.ListBox2->geometry());
   EXPECT_EQ(form_.focusWidget(), form_.Edit2);
+  QList<QWidget*> tab_order;
+  for (QWidget* w = form_.Edit2; tab_order.size() < 20; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) tab_order << w;
+    if (w->nextInFocusChain() == form_.Edit2) break;
+  }
+  EXPECT_EQ(tab_order,
+            QList<QWidget*>({form_.Edit2, form_.Button1, form_.Button2, form_.DirectoryOutline1,
+                             form_.Edit1, form_.Button3, form_.DriveComboBox1, form_.Memo3,
+                             form_.Memo2, form_.ListBox2, form_.ListBox3}));
   // Creation order is stacking order: the panel above all, ListBox2 above ListBox3.
   const QObjectList& children = form_.children();
   EXPECT_EQ(children.indexOf(form_.Panel1), children.size() - 1);
