@@ -131,7 +131,8 @@ void FolderTree::SetFolder(const QString& text) {
 
 void FolderTree::SetDrive(const QString& top_folder) {
   if (top_folder.isEmpty() || top_folder == drive_) return;
-  TakeFolder(top_folder);
+  const QFileInfo top(top_folder);
+  TakeFolder(top.isDir() && top.isExecutable() ? top_folder : current_folder_);
 }
 
 void FolderTree::TakeFolder(const QString& path) {

@@ -48,8 +48,9 @@ class FolderTree : public QTreeView {
 
   // The top folder of the tree's volume; empty before the first folder.
   const QString& drive() const { return drive_; }
-  // Another volume's top folder becomes the folder, the tree is rebuilt on it and
-  // changed() is emitted; the tree's own drive (or an empty text) does nothing.
+  // Another volume's top folder becomes the folder (the current folder instead when
+  // the top folder cannot be entered), the tree is rebuilt on it and changed() is
+  // emitted; the tree's own drive (or an empty text) does nothing.
   void SetDrive(const QString& top_folder);
 
   // The folder that completes a relative text: the working folder at first, then

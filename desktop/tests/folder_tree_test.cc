@@ -111,6 +111,15 @@ TEST_F(FolderTreeTest, SetDriveMovesToAnotherVolumesTopFolderOnly) {
   EXPECT_EQ(changes_.count(), 2);
 }
 
+TEST_F(FolderTreeTest, ADriveThatCannotBeEnteredGivesTheCurrentFolder) {
+  tree_.SetFolder(Path("Fiches"));
+  tree_.SetFolder(Path("volume/nulle-part"));
+  tree_.SetDrive("/nulle-part");
+  EXPECT_EQ(tree_.folder(), Path("Fiches"));
+  EXPECT_EQ(tree_.drive(), "/");
+  EXPECT_EQ(changes_.count(), 3);
+}
+
 TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder) {
   tree_.resize(400, 300);
   tree_.show();
