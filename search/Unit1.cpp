@@ -190,6 +190,7 @@ void TForm1::CreateControls() {
     list->setUniformItemSizes(true);
     list->setItemDelegate(new FixedHeightItems(item_height, list));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideNone);  // a list box cuts its items off at its edge
     list->viewport()->installEventFilter(this);
     return list;
   };
