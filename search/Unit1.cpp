@@ -154,7 +154,8 @@ void TForm1::CreateControls() {
 
   Memo3 = new QPlainTextEdit(this);
   Memo3->setGeometry(8, 304, 577, 73);
-  Memo3->setFont(PixelFont(9));  // stands in for Small Fonts
+  Memo3->setFont(PixelFont(9));     // stands in for Small Fonts
+  Memo3->setTabChangesFocus(true);  // a memo takes no Tab: it moves the focus on
   Memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)"));
@@ -175,6 +176,7 @@ void TForm1::CreateControls() {
   Memo2 = new QPlainTextEdit(this);
   Memo2->setGeometry(8, 72, 497, 225);
   Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo2->setTabChangesFocus(true);
   Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* corner = new QWidget(Memo2);  // the square between the bars, not the form's black
