@@ -1,0 +1,237 @@
+// The built `quillane` tool against bad input on a real disk: the exact output,
+// error and exit status, and nothing changed on disk but the fiches it reports.
+// The rows that need a hook inside a run (a folder or a file changed mid-run,
+// a name taken during a write) are tested on the cores.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fiche/tests/temp_folder.h"
+#include "tests/bad_input/full_disk.h"
+#include "tests/bad_input/run_quillane.h"
+#include "tests/bad_input/tree_state.h"
+
+namespace quillane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEntry = FicheOf({u"T", u"chat", u"cat"});
+constexpr char kKvtml[] = "<kvtml title=\"Voc\">\n<e>\n<o>chat</o>\n<t>cat</t>\n</kvtml>\n";
+constexpr char kHeader[] = "Résultats de la recherche sur / Results for: chat.\n";
+constexpr char kNotAFolder[] =
+    "Dossier introuvable ou inaccessible / Folder not found or not accessible: ";
+
+std::string Result(const std::string& path) { return "chat : cat (T·" + path + "¸)\n"; }
+
+size_t LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// The real path of a temporary folder, as the tool's working folder reports it.
+std::string RealPath(const TempFolder& folder) { return fs::canonical(folder.path()).string(); }
+
+TEST(CommandBadInput, SearchLeavesUnreadableFichesOutAndEndsTheirFolder) {
+  TempFolder tree;
+  tree.Write("a/1.fic", kEntry);
+  fs::create_symlink(tree / "missing", tree / "a/dangling.fic");
+  ASSERT_EQ(mkfifo((tree / "a/pipe.fic").c_str(), 0644), 0);
+  tree.Write("a/dir.fic/in.fic", kEntry);
+  tree.Write("b/1.fic", kEntry);
+  fs::create_symlink("/proc/self/mem", tree / "b/m.fic");
+  tree.Write("b/z.fic", kEntry);
+  const TreeState before = StateOf(tree.path());
+  const QuillaneRun run = RunQuillane({"search", "chat", tree.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kHeader + Result(tree / "a/1.fic") + Result(tree / "a/dir.fic/in.fic") +
+                         Result(tree / "b/1.fic") +
+                         "3 résultats (sur 3 termes) / 3 results (over 3 terms):\n");
+  EXPECT_EQ(StateOf(tree.path()), before);
+}
+
+TEST(CommandBadInput, FolderThatCannotBeEnteredIsAnErrorOfStatusTwo) {
+  TempFolder tree;
+  fs::create_directory_symlink(tree / "missing", tree / "dangling");
+  fs::create_directory_symlink("loop", tree / "loop");
+  ASSERT_EQ(mkfifo((tree / "pipe").c_str(), 0644), 0);
+  const TreeState before = StateOf(tree.path());
+  for (const char* name : {"dangling", "loop", "pipe", "missing"}) {
+    const QuillaneRun run = RunQuillane({"search", "chat", tree / name});
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kNotAFolder + (tree / name) + "\n") << name;
+  }
+  for (const char* name : {"dangling", "loop", "missing"}) {
+    const QuillaneRun run = RunQuillane({"convert", tree / name});
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kNotAFolder + (tree / name) + "\n") << name;
+  }
+  // A file of any kind, a pipe too, names its folder: nothing there to convert.
+  const QuillaneRun run = RunQuillane({"convert", tree / "pipe"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(StateOf(tree.path()), before);
+}
+
+// A folder named "-dir" is an option unless it follows "--" or is written
+// "./-dir"; names found on disk are never options. The search prints each
+// result on one line, control characters as "?"; the conversion prints the real
+// path of each fiche.
+TEST(CommandBadInput, OddNamesAndNamesThatLookLikeOptions) {
+  TempFolder tree;
+  const std::string root = RealPath(tree);
+  const std::vector<std::pair<std::string, std::string>> fiches = {
+      {"-n.fic", "-n.fic"},
+      {"--help.fic", "--help.fic"},
+      {"new\nline.fic", "new?line.fic"},
+      {"\"q\" it's $(x).fic", "\"q\" it's $(x).fic"},
+      {"bad \xFF.fic", "bad ?.fic"},  // through the ANSI code page, as shown
+  };
+  for (const auto& [name, shown] : fiches) tree.Write("-dir/" + name, kEntry);
+  for (const char* name : {"-k.kvtml", "new\nkvtml.kvtml", "bad \xFF k.kvtml"}) {
+    tree.Write(std::string("-dir/") + name, kKvtml);
+  }
+  const TreeState before = StateOf(tree.path());
+  const QuillaneOptions in_tree{root};
+
+  for (const std::string dir : {"-dir", "./-dir"}) {
+    const QuillaneRun run =
+        RunQuillane(dir == "-dir" ? std::vector<std::string>{"search", "--", "chat", dir}
+                                  : std::vector<std::string>{"search", "chat", dir},
+                    in_tree);
+    EXPECT_EQ(run.status, 0) << dir;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(LineCount(run.out), fiches.size() + 2) << run.out;
+    for (const auto& [name, shown] : fiches) {
+      EXPECT_NE(run.out.find(Result(root + "/-dir/" + shown)), std::string::npos) << shown;
+    }
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"search", "chat", "-dir"}, {"convert", "-dir"}}) {
+    const QuillaneRun run = RunQuillane(args, in_tree);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Option inconnue / Unknown option: -dir\n");
+  }
+  EXPECT_EQ(StateOf(tree.path()), before);
+
+  const QuillaneRun run = RunQuillane({"convert", "--", "-dir"}, in_tree);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> added;
+  size_t printed = 0;
+  for (const std::string base : {"-k", "new\nkvtml", "bad \xFF k"}) {
+    const std::string path = root + "/-dir/" + base + ".fic";
+    EXPECT_NE(run.out.find(path + "\n"), std::string::npos) << base;
+    printed += path.size() + 1;
+    added.push_back("-dir/" + base + ".fic");
+  }
+  EXPECT_EQ(run.out.size(), printed);
+  EXPECT_EQ(WithoutAdded(StateOf(tree.path()), added), before);
+}
+
+// A KVTML file that cannot be read ends the run: status 1, the error box text
+// on standard error, the fiches written before it on standard output.
+TEST(CommandBadInput, ConvertStopsAtAnUnreadableKvtmlFile) {
+  TempFolder folder;
+  folder.Write("a.kvtml", kKvtml);
+  fs::create_symlink("/proc/self/mem", folder / "b.kvtml");
+  folder.Write("c.kvtml", kKvtml);
+  const TreeState before = StateOf(folder.path());
+  const QuillaneRun run = RunQuillane({"convert", folder.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, (folder / "a.fic") + "\n");
+  EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + (folder / "b.kvtml") + ".\n");
+  EXPECT_EQ(WithoutAdded(StateOf(folder.path()), {"a.fic"}), before);
+}
+
+// A KVTML file whose fiche does not fit: status 1 with the creation error; the
+// fiche before it is complete; nothing partial is left.
+void ExpectFullDiskEndsTheRun(const std::string& folder, const QuillaneOptions& options) {
+  const TreeState before = StateOf(folder);
+  const QuillaneRun run = RunQuillane({"convert", folder}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, folder + "/a.fic\n");
+  EXPECT_EQ(run.err, "Impossible de créer le fichier " + folder + "/b.fic.\n");
+  EXPECT_EQ(WithoutAdded(StateOf(folder), {"a.fic"}), before);
+  EXPECT_EQ(LinesOf(folder + "/a.fic"), (std::vector<std::u16string>{u"Voc", u"chat", u"cat"}));
+}
+
+std::string BigKvtml() {
+  std::string kvtml = "<kvtml title=\"Big\">\n<e>\n";
+  while (kvtml.size() < (32 << 10)) kvtml += "<o>" + std::string(100, 'o') + "</o>\n";
+  return kvtml + "</kvtml>\n";
+}
+
+TEST(CommandBadInput, ConvertOnAFullDisk) {
+  TempFolder tree;
+  const std::string folder = tree.MakeFolder("disk");
+  SmallDisk disk(folder, "256k");
+  if (!disk.error().empty()) GTEST_SKIP() << disk.error();
+  tree.Write("disk/a.kvtml", kKvtml);
+  tree.Write("disk/b.kvtml", BigKvtml());
+  ASSERT_TRUE(disk.FillLeaving("filler", 8 << 10));
+  ExpectFullDiskEndsTheRun(folder, {});
+}
+
+TEST(CommandBadInput, ConvertPastTheFileSizeLimit) {
+  TempFolder folder;
+  folder.Write("a.kvtml", kKvtml);
+  folder.Write("b.kvtml", BigKvtml());
+  QuillaneOptions options;
+  options.file_size_limit = 16 << 10;
+  ExpectFullDiskEndsTheRun(folder.path(), options);
+}
+
+// A sparse fiche is one long title line: the search reads it and goes on.
+TEST(CommandBadInput, SearchReadsASparseFicheAndGoesOn) {
+  TempFolder tree;
+  ASSERT_FALSE(MakeSparse(tree / "a.fic", "", off_t{16} << 20).empty());
+  tree.Write("b.fic", kEntry);
+  const QuillaneRun run = RunQuillane({"search", "chat", tree.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader + Result(tree / "b.fic") +
+                         "1 résultats (sur 1 termes) / 1 results (over 1 terms):\n");
+}
+
+TEST(CommandBadInput, TenThousandFichesInOneFolder) {
+  TempFolder tree;
+  for (int i = 0; i < 10'000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/%05d.fic", i);
+    std::ofstream(tree.path() + name, std::ios::binary) << kEntry;
+  }
+  const QuillaneRun run = RunQuillane({"search", "chat", tree.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(LineCount(run.out), 10'002u);
+  EXPECT_TRUE(run.out.starts_with(kHeader + Result(tree / "00000.fic")));
+  EXPECT_TRUE(run.out.ends_with(Result(tree / "09999.fic") +
+                                "10000 résultats (sur 10000 termes) / "
+                                "10000 results (over 10000 terms):\n"));
+}
+
+// A chain of folders to the fiche of PATH_MAX - 1 bytes, which is printed; the
+// one a byte longer is left out. (1,000 levels: on the search core.)
+TEST(CommandBadInput, SearchDownToThePathLimit) {
+  TempFolder tree;
+  const std::string top = tree.MakeFolder("top");
+  const std::vector<std::string> names = NamesToLength(top.size(), PATH_MAX - 1 - 6);
+  const std::string last = MakeChain(top, names, "x.fic", kEntry);
+  MakeChain(last, {"p"}, ".fic", kEntry);
+  const QuillaneRun run = RunQuillane({"search", "chat", top});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(LineCount(run.out), names.size() + 2);
+  EXPECT_NE(run.out.find(Result(last + "/x.fic")), std::string::npos);
+  EXPECT_EQ(run.out.find("/p/.fic"), std::string::npos);
+  RemoveTree(top);
+}
+
+}  // namespace
+}  // namespace quillane
