@@ -123,7 +123,7 @@ QString LexifindDefaultFolder() {
   return QFileInfo(installed).isDir() ? installed : QStringLiteral(QUILLANE_SAMPLE_FICHES);
 }
 
-TForm1::TForm1(const Settings& settings, Launcher& launcher, QWidget* parent)
+TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       text_setup_(OpenTextSetup(settings)),
@@ -136,7 +136,7 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, QWidget* parent)
   setFont(PixelFont(11));
   setAutoFillBackground(true);
   SetTextColor(this, QPalette::Window, Qt::black);
-  CreateControls();
+  CreateControls(std::move(volumes));
   // While the window is built the tree reports the working folder to the field.
   DirectoryOutline1->SetFolder(QString::fromStdString(WorkingFolder()));
   FormCreate();
@@ -145,7 +145,7 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::CreateControls() {
+void TForm1::CreateControls(VolumeSource volumes) {
   Label1 =
       WhiteLabel("Entrez le mot à rechercher / Enter the word to find:", {8, 8, 239, 13}, this);
   Label2 = WhiteLabel("", {8, 56, 93, 13}, this);
@@ -205,7 +205,7 @@ void TForm1::CreateControls() {
   connect(ListBox2->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TForm1::ListBox2Click);
 
-  CreatePanel();
+  CreatePanel(std::move(volumes));
 
   QWidget::setTabOrder(Edit2, Button1);
   QWidget::setTabOrder(Button1, Button2);
@@ -219,7 +219,7 @@ void TForm1::CreateControls() {
   QWidget::setTabOrder(ListBox2, ListBox3);
 }
 
-void TForm1::CreatePanel() {
+void TForm1::CreatePanel(VolumeSource volumes) {
   Panel1 = new QFrame(this);
   Panel1->setGeometry(8, 8, 577, 369);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -233,7 +233,7 @@ void TForm1::CreatePanel() {
       {8, 8, 467, 13}, Panel1);
 
   DirectoryOutline1 =
-      new FolderTree(QString::fromStdString(WorkingFolder()), MountedVolumes, Panel1);
+      new FolderTree(QString::fromStdString(WorkingFolder()), std::move(volumes), Panel1);
   DirectoryOutline1->setGeometry(8, 48, 561, 289);
   connect(DirectoryOutline1, &FolderTree::changed, this, &TForm1::DirectoryOutline1Change);
 

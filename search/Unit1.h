@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "desktop/volumes.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/folder_lister.h"
@@ -42,8 +43,9 @@ class TForm1 : public QWidget {
  public:
   // Builds every control, lets the folder tree report the working folder into the
   // folder field, then runs FormCreate. `launcher` opens fiches; it must outlive
-  // the window.
-  TForm1(const Settings& settings, Launcher& launcher, QWidget* parent = nullptr);
+  // the window. `volumes` are the drives of the folder tree and the drive selector.
+  TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes = MountedVolumes,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Visible controls, in creation order (a later one lies above an earlier one).
@@ -91,8 +93,8 @@ class TForm1 : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void CreateControls();
-  void CreatePanel();
+  void CreateControls(VolumeSource volumes);
+  void CreatePanel(VolumeSource volumes);
   void WidenResultList();
   void NarrowResultList();
 

@@ -43,16 +43,19 @@ class ErrorBoxRecorder {
 // replaced by recorders.
 class WindowTest : public testing::Test {
  protected:
-  WindowTest() : form_(Settings{}, launcher_) {
+  WindowTest() : form_(Settings{}, launcher_, [this] { return Volumes(); }) {
     const char kBom[] = "\xEF\xBB\xBF";
     temp_.Write("Fiches/animaux.fic",
                 std::string(kBom) + "Animaux\r\nchat\r\ncat\r\nchien\r\ndog\r\n");
     temp_.Write("Fiches/sous/petits.fic", std::string(kBom) + "Petits\r\nchaton\r\nkitten\r\n");
     temp_.MakeFolder("Fiches/.cache");
+    temp_.MakeFolder("volume/allemand");
     form_.show();
   }
 
   QString Path(const char* name) const { return QString::fromStdString(temp_ / name); }
+  // "/", and a folder of the fixture standing as a second volume.
+  std::vector<Volume> Volumes() const { return {{"/", ""}, {Path("volume"), "USB"}}; }
   // A whole path pasted into the folder field: one change of its text.
   void Paste(const QString& path) {
     form_.Edit1->selectAll();
@@ -110,7 +113,7 @@ TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
 TEST_F(WindowTest, AnUnknownCodePageIsReportedOnceAtStart) {
   Settings settings;
   settings.codepage = "klingon-1";
-  TForm1 other(settings, launcher_);
+  TForm1 other(settings, launcher_, [this] { return Volumes(); });
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].contains("klingon-1"));
 }
@@ -162,16 +165,20 @@ TEST_F(WindowTest, FolderFieldTreeAndDriveFollowEachOther) {
 }
 
 TEST_F(WindowTest, ChoosingAnotherDriveMovesTheTreeAndTheField) {
-  const std::vector<Volume> volumes = MountedVolumes();
-  if (volumes.size() < 2) GTEST_SKIP() << "one mounted volume only";
   form_.Button2Click();
-  const QString start = form_.DirectoryOutline1->drive();
-  QTest::keyClick(form_.DriveComboBox1,
-                  form_.DriveComboBox1->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
-  const QString other = form_.DriveComboBox1->drive();
-  ASSERT_NE(other, start);
-  EXPECT_EQ(form_.DirectoryOutline1->folder(), other);
-  EXPECT_EQ(form_.Edit1->text(), other);
+  ASSERT_EQ(form_.DriveComboBox1->drive(), "/");  // the tree's volume: nothing moved
+  EXPECT_EQ(form_.Edit1->text(), LexifindDefaultFolder());
+  QTest::keyClick(form_.DriveComboBox1, Qt::Key_Down);  // the user picks the other volume
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("volume"));
+  EXPECT_EQ(form_.Edit1->text(), Path("volume"));
+
+  // A path pasted on another volume is taken as it is.
+  Paste(Path("Fiches/sous"));
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("Fiches/sous"));
+  EXPECT_EQ(form_.DriveComboBox1->drive(), "/");
+  Paste(Path("volume/allemand"));
+  EXPECT_EQ(form_.Edit1->text(), Path("volume/allemand"));
+  EXPECT_EQ(form_.DriveComboBox1->drive(), Path("volume"));
 }
 
 TEST_F(WindowTest, SearchesFromTheButtonAndFromEnter) {
