@@ -31,8 +31,12 @@ std::u16string Decimal(uint64_t n) {
 struct SortItem {
   uint64_t high;
   uint64_t low;
+  const char16_t* text;  // the shown text
+  uint32_t length;
   uint32_t key_length;  // < kPrefixBytes: the whole key
   uint32_t record;      // walk order breaks the last ties
+
+  std::u16string_view shown() const { return {text, length}; }
 };
 
 uint64_t BigEndian(const unsigned char* bytes) {
@@ -41,24 +45,27 @@ uint64_t BigEndian(const unsigned char* bytes) {
   return word;
 }
 
-// The shown text (From ANSI of To ANSI) and the sort item of records [begin, end).
-// Most lines come back unchanged: their shown text is a view of the raw line;
-// the others are kept in `changed`, whose elements never move.
+// The sort items of records [begin, end), with their shown text (From ANSI of
+// To ANSI). Most lines come back unchanged: their shown text is the raw line; the
+// others are kept in `changed`, whose elements never move.
 void PrepareLines(const RawResults& raw, const CodePage& code_page, const Collation& collation,
-                  size_t begin, size_t end, std::vector<std::u16string_view>& shown,
-                  std::deque<std::u16string>& changed, std::vector<SortItem>& items) {
+                  size_t begin, size_t end, std::deque<std::u16string>& changed,
+                  std::vector<SortItem>& items) {
   std::string ansi;
   std::u16string round_trip;
   unsigned char key[kPrefixBytes];
   for (size_t i = begin; i < end; ++i) {
-    const std::u16string_view line = raw.Line(i);
-    code_page.ToAnsi(line, ansi);
+    std::u16string_view shown = raw.Line(i);
+    code_page.ToAnsi(shown, ansi);
     code_page.FromAnsi(ansi, round_trip);
-    shown[i] = line;
-    if (round_trip != line) shown[i] = changed.emplace_back(round_trip);
+    if (round_trip != shown) shown = changed.emplace_back(round_trip);
     std::fill(key, key + kPrefixBytes, 0);
-    const size_t length = collation.SortKeyPrefix(shown[i], key, kPrefixBytes);
-    items[i] = {BigEndian(key), BigEndian(key + 8), static_cast<uint32_t>(length),
+    const size_t key_length = collation.SortKeyPrefix(shown, key, kPrefixBytes);
+    items[i] = {BigEndian(key),
+                BigEndian(key + 8),
+                shown.data(),
+                static_cast<uint32_t>(shown.size()),
+                static_cast<uint32_t>(key_length),
                 static_cast<uint32_t>(i)};
   }
 }
@@ -81,24 +88,23 @@ size_t ForEachDistinctResult(
   // second thread for big lists); only lines whose prefixes are equal are
   // compared through the collator.
   const size_t count = raw.size();
-  std::vector<std::u16string_view> shown(count);
   std::deque<std::u16string> changed[2];
   std::vector<SortItem> items(count);
   if (count >= 2 * kLinesPerThread) {
     const size_t half = count / 2;
     std::thread helper(
-        [&] { PrepareLines(raw, code_page, collation, half, count, shown, changed[1], items); });
-    PrepareLines(raw, code_page, collation, 0, half, shown, changed[0], items);
+        [&] { PrepareLines(raw, code_page, collation, half, count, changed[1], items); });
+    PrepareLines(raw, code_page, collation, 0, half, changed[0], items);
     helper.join();
   } else {
-    PrepareLines(raw, code_page, collation, 0, count, shown, changed[0], items);
+    PrepareLines(raw, code_page, collation, 0, count, changed[0], items);
   }
   std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const std::u16string_view x = shown[a.record];
-    const std::u16string_view y = shown[b.record];
+    const std::u16string_view x = a.shown();
+    const std::u16string_view y = b.shown();
     // Equal whole keys leave the code units; equal prefixes need the collator.
     const int c = a.key_length < kPrefixBytes ? x.compare(y) : collation.Compare(x, y);
     if (c != 0) return c < 0;
@@ -106,18 +112,21 @@ size_t ForEachDistinctResult(
   });
 
   // Identical shown texts now stand together; the first, the earliest found, is kept.
+  // Lines are read in sort order, all over the raw buffer: fetch ahead.
+  constexpr size_t kAhead = 8;
   size_t distinct = 0;
   const SortItem* last = nullptr;
-  for (const SortItem& item : items) {
-    const std::u16string_view text = shown[item.record];
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(items[k + kAhead].text);
+    const SortItem& item = items[k];
     // Lines whose key prefixes differ cannot be identical.
     if (last && last->high == item.high && last->low == item.low &&
-        last->key_length == item.key_length && shown[last->record] == text) {
+        last->key_length == item.key_length && last->shown() == item.shown()) {
       continue;
     }
     last = &item;
     ++distinct;
-    visit(text, item.record);
+    visit(item.shown(), item.record);
   }
   return distinct;
 }

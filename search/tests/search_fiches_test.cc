@@ -133,6 +133,12 @@ TEST(SearchFichesTest, WalksARealTree) {
   tree.Write("f/b.FIC", entry);
   tree.Write("f/a.fic", entry);
   tree.Write("f/notes.txt", entry);
+  std::string junk;  // binary bytes without a line end: one line, no term
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\r' && b != '\n') junk += static_cast<char>(b);
+  }
+  tree.Write("f/junk.fic", junk);
+  tree.Write("f/empty.fic", "");
   tree.Write("f/.hidden/h.fic", entry);
   tree.Write("f/sub/c.fic", entry);
   tree.Write("elsewhere/l.fic", entry);
