@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fiche/tests/temp_folder.h"
-#include "tests/bad_input/full_disk.h"
+#include "tests/bad_input/resource_limits.h"
 #include "tests/bad_input/run_quillane.h"
 #include "tests/bad_input/tree_state.h"
 

@@ -30,7 +30,7 @@
 #include "convert/kvtml_folder.h"
 #include "fiche/error.h"
 #include "fiche/tests/temp_folder.h"
-#include "tests/bad_input/full_disk.h"
+#include "tests/bad_input/resource_limits.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -191,6 +191,24 @@ TEST(ConvertBadInput, SparseKvtmlFileGivesAnUntitledFiche) {
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(LinesOf(folder / "sparse.fic"), Lines{u"Sans titre"});
   EXPECT_EQ(WithoutAdded(StateOf(folder.path()), {"sparse.fic"}), before);
+}
+
+// A KVTML file that cannot be read into memory counts as one that cannot be
+// opened: the run ends with the open error.
+TEST(ConvertBadInput, KvtmlFileTooBigForMemoryEndsTheRunWithTheOpenError) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  TempFolder folder;
+  folder.Write("a.kvtml", kKvtml);
+  ASSERT_FALSE(MakeSparse(folder / "b.kvtml", "", off_t{1} << 30).empty());
+  const TreeState before = StateOf(folder.path());
+  ConvertRun run;
+  {
+    AddressSpaceLimit limit(256 << 20);
+    run = Convert(folder.path());
+  }
+  EXPECT_EQ(run.error, "Impossible d'ouvrir le fichier " + (folder / "b.kvtml"));
+  EXPECT_EQ(run.written, Names{folder / "a.fic"});
+  EXPECT_EQ(WithoutAdded(StateOf(folder.path()), {"a.fic"}), before);
 }
 
 // 10,000 KVTML files in one folder: 10,000 fiches, in name order.

@@ -1,7 +1,8 @@
-// Two ways to make writing fail as on a full disk: a small tmpfs mounted for the
-// test (where the test may mount), and a file size limit for this process.
-#ifndef QUILLANE_TESTS_BAD_INPUT_FULL_DISK_H_
-#define QUILLANE_TESTS_BAD_INPUT_FULL_DISK_H_
+// Making writing fail as on a full disk (a small tmpfs mounted for the test
+// where the test may mount, or a file size limit for this process), and making
+// a big allocation fail (an address space limit).
+#ifndef QUILLANE_TESTS_BAD_INPUT_RESOURCE_LIMITS_H_
+#define QUILLANE_TESTS_BAD_INPUT_RESOURCE_LIMITS_H_
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace quillane {
@@ -80,6 +82,47 @@ class FileSizeLimit {
   struct sigaction saved_action_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// While this lives, this process may map at most `room` bytes more than it has
+// mapped now: a larger allocation throws std::bad_alloc. (Not with
+// AddressSanitizer, which maps far more than any such limit.)
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t room) {
+    getrlimit(RLIMIT_AS, &saved_limit_);
+    rlimit limit = saved_limit_;
+    limit.rlim_cur = MappedNow() + room;
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_limit_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  // VmSize of /proc/self/status, in bytes.
+  static rlim_t MappedNow() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rlim_t kilobytes = 0;
+    while (status >> key) {
+      if (key == "VmSize:") {
+        status >> kilobytes;
+        break;
+      }
+    }
+    return kilobytes * 1024;
+  }
+
+  rlimit saved_limit_;
+};
+
 }  // namespace quillane
 
-#endif  // QUILLANE_TESTS_BAD_INPUT_FULL_DISK_H_
+#endif  // QUILLANE_TESTS_BAD_INPUT_RESOURCE_LIMITS_H_

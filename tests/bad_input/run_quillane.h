@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fiche/tests/temp_folder.h"
-#include "tests/bad_input/full_disk.h"
+#include "tests/bad_input/resource_limits.h"
 
 namespace quillane {
 

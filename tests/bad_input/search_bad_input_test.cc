@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "fiche/collation.h"
+#include "fiche/error.h"
 #include "fiche/tests/temp_folder.h"
 #include "fiche/utf.h"
 #include "platform/launcher.h"
 #include "search/open_result_fiche.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
+#include "tests/bad_input/resource_limits.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -203,6 +205,34 @@ TEST(SearchBadInput, SparseFicheIsOneLongLineOfNulCharacters) {
   EXPECT_THAT(found.paths, ElementsAre(tree / "b.fic"));
   EXPECT_EQ(found.term_count, 1u);
   EXPECT_EQ(StateOf(tree.path()), before);
+}
+
+// A fiche that cannot be read into memory counts as one that cannot be opened:
+// Load fails with the open error and keeps its lines; the search ends its folder,
+// silently, and goes on.
+TEST(SearchBadInput, FicheTooBigForMemoryCountsAsOneThatCannotBeOpened) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  TempFolder tree;
+  tree.Write("f/a.fic", kEntry);
+  ASSERT_FALSE(MakeSparse(tree / "f/b.fic", "", off_t{1} << 30).empty());
+  tree.Write("f/c.fic", kEntry);
+  tree.Write("g/d.fic", kEntry);
+  FicheLines lines;
+  lines.Load(tree / "f/a.fic", CodePage::Windows1252());
+  Found found;
+  {
+    AddressSpaceLimit limit(256 << 20);
+    try {
+      lines.Load(tree / "f/b.fic", CodePage::Windows1252());
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Impossible d'ouvrir le fichier " + (tree / "f/b.fic"));
+    }
+    found = Search(tree.path());
+  }
+  EXPECT_EQ(lines.Count(), 3u);
+  EXPECT_EQ(lines.Line(1), u"chat");
+  EXPECT_THAT(found.paths, ElementsAre(tree / "f/a.fic", tree / "g/d.fic"));
 }
 
 // 10,000 fiches in one folder: every one is read, in name order, and every
