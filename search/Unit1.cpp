@@ -324,19 +324,14 @@ void TForm1::ListBox2DblClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-      if (mouse->button() != Qt::LeftButton) break;
-      if (watched == Panel1) Panel1Click();
-      if (watched == Memo2->viewport()) Memo2Click();
-      break;
-    case QEvent::MouseButtonDblClick:
-      if (mouse->button() != Qt::LeftButton) break;
-      if (watched == ListBox2->viewport() || watched == ListBox3->viewport()) ListBox2DblClick();
-      break;
-    default:
-      break;
+  const bool left_button = (event->type() == QEvent::MouseButtonRelease ||
+                            event->type() == QEvent::MouseButtonDblClick) &&
+                           static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+  if (left_button && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == Panel1) Panel1Click();
+    if (watched == Memo2->viewport()) Memo2Click();
+  } else if (left_button && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == ListBox2->viewport() || watched == ListBox3->viewport()) ListBox2DblClick();
   }
   return QWidget::eventFilter(watched, event);
 }
