@@ -11,6 +11,7 @@ packages=(
   xdg-utils fonts-liberation2 xvfb xauth
   ripgrep hyperfine
   desktop-file-utils appstream dpkg-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
