@@ -15,6 +15,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "desktop/pixel_style.h"
 #include "desktop/svg_icon.h"
 #include "platform/folder_lister.h"
 
@@ -23,21 +24,6 @@ namespace quillane {
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// Liberation Sans has Arial's metrics; it stands in for Arial, MS Sans Serif and
-// Small Fonts alike, at their pixel heights.
-QFont PixelFont(int pixels, bool italic = false) {
-  QFont font("Liberation Sans");
-  font.setPixelSize(pixels);
-  font.setItalic(italic);
-  return font;
-}
-
-void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
 
 ConvertSetup SetupFor(const TextSetup& text, const std::string& current_folder) {
   return ConvertSetup{text.code_page, AccentTable::For(text.code_page),

@@ -20,6 +20,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "desktop/pixel_style.h"
 #include "quillane_version.h"
 #include "search/open_result_fiche.h"
 
@@ -37,25 +38,13 @@ std::u16string ToU16(const QString& text) {
   return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
-QFont PixelFont(int pixels) {
-  QFont font("Liberation Sans");  // Arial's metrics; stands in for MS Sans Serif too
-  font.setPixelSize(pixels);
-  return font;
-}
-
-void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
 // A label in white on the black form; like every label it sizes itself to its
 // caption, so that Liberation Sans, wider than MS Sans Serif, cuts nothing off.
 QLabel* WhiteLabel(const char* text, QRect place, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setGeometry(place);
   label->adjustSize();
-  SetTextColor(label, QPalette::WindowText, Qt::white);
+  SetColor(label, QPalette::WindowText, Qt::white);
   return label;
 }
 
@@ -135,7 +124,7 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
   move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
   setFont(PixelFont(11));
   setAutoFillBackground(true);
-  SetTextColor(this, QPalette::Window, Qt::black);
+  SetColor(this, QPalette::Window, Qt::black);
   CreateControls(std::move(volumes));
   // While the window is built the tree reports the working folder to the field.
   DirectoryOutline1->SetFolder(QString::fromStdString(WorkingFolder()));
@@ -181,7 +170,7 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* corner = new QWidget(Memo2);  // the square between the bars, not the form's black
   corner->setAutoFillBackground(true);
-  SetTextColor(corner, QPalette::Window, QApplication::palette().color(QPalette::Button));
+  SetColor(corner, QPalette::Window, QApplication::palette().color(QPalette::Button));
   Memo2->setCornerWidget(corner);
   Memo2->viewport()->installEventFilter(this);
 
@@ -224,7 +213,7 @@ void TForm1::CreatePanel(VolumeSource volumes) {
   Panel1->setGeometry(8, 8, 577, 369);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setAutoFillBackground(true);
-  SetTextColor(Panel1, QPalette::Window, Qt::black);
+  SetColor(Panel1, QPalette::Window, Qt::black);
   Panel1->installEventFilter(this);
 
   Label3 = WhiteLabel(
