@@ -18,10 +18,16 @@ namespace quillane {
 
 namespace {
 
-// Fiches loaded ahead of the matching; each holds one fiche's bytes and text.
-constexpr size_t kFicheSlots = 3;
+// Fiches loaded ahead of the matching: at most this many, holding at most about
+// kAheadUnits code units (plus the fiche being loaded), so that memory stays
+// bounded whatever the fiches' sizes.
+constexpr size_t kFicheSlots = 16;
+constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot that held a fiche bigger than this gives its memory back afterwards.
-constexpr size_t kLargeFicheUnits = size_t{8} << 20;
+constexpr size_t kLargeFicheUnits = size_t{1} << 20;
+// Each side wakes the other once per this many fiches, not for every fiche:
+// waking a thread costs more than matching a small fiche.
+constexpr size_t kBatch = 8;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Code units of one chunk of the raw result buffer.
 constexpr size_t kChunkUnits = size_t{1} << 20;
@@ -72,7 +78,8 @@ class Handover : public WalkVisitor {
     FicheLines* slot;
     {
       std::unique_lock lock(mutex_);
-      while (!cancelled_ && free_.empty()) {
+      while (!cancelled_ && (free_.empty() || loaded_units_ >= kAheadUnits)) {
+        if (matcher_waits_) item_pushed_.notify_one();  // let it drain what is queued
         walker_waits_ = true;
         slot_freed_.wait(lock);
         walker_waits_ = false;
@@ -84,7 +91,8 @@ class Handover : public WalkVisitor {
     try {
       lister_.Load(path, code_page_, *slot);
     } catch (const Error&) {
-      Release(slot);
+      std::lock_guard lock(mutex_);
+      free_.push_back(slot);  // never queued, so never counted
       return false;
     }
     Push({Item::kFiche, true, path, slot});
@@ -96,7 +104,9 @@ class Handover : public WalkVisitor {
   }
   void Finish(std::exception_ptr failure) {
     failure_ = failure;
-    Push({Item::kEnd, false, {}, nullptr});
+    std::lock_guard lock(mutex_);
+    items_.push_back({Item::kEnd, false, {}, nullptr});
+    item_pushed_.notify_one();
   }
 
   // Matching thread. Waits for the next item, calling `idle` now and then.
@@ -118,10 +128,12 @@ class Handover : public WalkVisitor {
     return item;
   }
   void Release(FicheLines* slot) {
-    if (slot->Text().size() > kLargeFicheUnits) *slot = FicheLines();
+    const size_t units = slot->Text().size();
+    if (units > kLargeFicheUnits) *slot = FicheLines();
     std::lock_guard lock(mutex_);
+    loaded_units_ -= std::min(loaded_units_, units);
     free_.push_back(slot);
-    if (walker_waits_) slot_freed_.notify_one();
+    if (walker_waits_ && items_.size() <= kBatch / 2) slot_freed_.notify_one();
   }
   void Cancel() {
     std::lock_guard lock(mutex_);
@@ -133,21 +145,23 @@ class Handover : public WalkVisitor {
  private:
   void Push(Item item) {
     std::lock_guard lock(mutex_);
+    if (item.lines) loaded_units_ += item.lines->Text().size();
     items_.push_back(std::move(item));
-    if (matcher_waits_) item_pushed_.notify_one();
+    if (matcher_waits_ && items_.size() >= kBatch) item_pushed_.notify_one();
   }
 
   FolderLister& lister_;
   const CodePage& code_page_;
   std::vector<FicheLines> slots_;
   mutable std::mutex mutex_;
-  // Each side is woken only when it waits, which saves a system call per fiche.
+  // Each side is woken only when it waits, and then once per batch.
   std::condition_variable slot_freed_;
   std::condition_variable item_pushed_;
   bool walker_waits_ = false;
   bool matcher_waits_ = false;
   std::vector<FicheLines*> free_;
   std::deque<Item> items_;
+  size_t loaded_units_ = 0;  // of the fiches queued or being matched
   bool cancelled_ = false;
   std::exception_ptr failure_;  // written before the end item, read after it
 };

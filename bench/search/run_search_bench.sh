@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times `quillane search` against ripgrep and a plain read over one fiche tree.
-#   bench/search/run_search_bench.sh QUILLANE TREE [RUNS]
-# QUILLANE is the built tool (build/bin/quillane), TREE a tree written by
-# make_fiche_tree.py. Prints the median of each command and its ratio to the
+# Every command's output goes through a pipe, as a script reading it would take it.
+#   bench/search/run_search_bench.sh BIN TREE [RUNS]
+# BIN is the build's bin/ folder (quillane and read_fiches), TREE a tree written
+# by make_fiche_tree.py. Prints the median of each command and its ratio to the
 # plain read and to `rg -i -F -j1`, then the peak memory of quillane.
 set -euo pipefail
 
-quillane=$(realpath "$1")
+bin=$(realpath "$1")
+quillane=$bin/quillane
 tree=$(realpath "$2")
 runs=${3:-10}
 rare=zéphyrine
@@ -25,7 +27,7 @@ printf '%s fiches, %s\n' "$(tr -cd '\0' < "$work/fiches" | wc -c)" \
 rg_glob=(--iglob '*.fic')
 hyperfine --warmup 2 --runs "$runs" --output=pipe --ignore-failure --style basic \
   --export-json "$work/times.json" \
-  -n "read (cat)" "xargs -0 -a $work/fiches cat" \
+  -n "read" "$bin/read_fiches $work/fiches" \
   -n "quillane search, rare word" "$quillane search $rare $tree" \
   -n "rg -i -F -j1, rare word" "rg -i -F -j1 ${rg_glob[*]} $rare $tree" \
   -n "rg -i -F, rare word" "rg -i -F ${rg_glob[*]} $rare $tree" \
@@ -36,7 +38,7 @@ python3 - "$work/times.json" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 median = {r["command"]: r["median"] for r in results}
-read, rg1 = median["read (cat)"], median["rg -i -F -j1, rare word"]
+read, rg1 = median["read"], median["rg -i -F -j1, rare word"]
 print(f"| {'command':<30} | median (s) | / read | / rg -j1 |")
 print(f"|{'-' * 32}|-----------:|-------:|---------:|")
 for name, m in median.items():
