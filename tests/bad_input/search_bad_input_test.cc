@@ -42,20 +42,17 @@ const std::string kEntry = FicheOf({u"T", u"chat", u"cat"});
 
 struct Found {
   std::vector<std::string> paths;  // the real path of each raw result, in walk order
-  std::vector<std::u16string> lines;
   uint64_t term_count = 0;
   bool root_entered = false;
 };
 
-Found Search(const std::string& root, FolderLister& lister, std::u16string_view word = u"chat") {
+// Searches for "chat" below `root`.
+Found Search(const std::string& root, FolderLister& lister) {
   const Collation collation;
   const RawResults raw =
-      SearchFiches(word, root, {CodePage::Windows1252(), collation, lister, "/", {}});
-  Found found{{}, {}, raw.term_count, raw.root_entered};
-  for (size_t i = 0; i < raw.size(); ++i) {
-    found.paths.push_back(raw.Path(i));
-    found.lines.emplace_back(raw.Line(i));
-  }
+      SearchFiches(u"chat", root, {CodePage::Windows1252(), collation, lister, "/", {}});
+  Found found{{}, raw.term_count, raw.root_entered};
+  for (size_t i = 0; i < raw.size(); ++i) found.paths.push_back(raw.Path(i));
   return found;
 }
 
