@@ -4,6 +4,8 @@
 #include <deque>
 #include <thread>
 
+#include "search/huge_page_allocator.h"
+
 namespace quillane {
 
 const char16_t kResultHintLine[] =
@@ -50,7 +52,7 @@ uint64_t BigEndian(const unsigned char* bytes) {
 // others are kept in `changed`, whose elements never move.
 void PrepareLines(const RawResults& raw, const CodePage& code_page, const Collation& collation,
                   size_t begin, size_t end, std::deque<std::u16string>& changed,
-                  std::vector<SortItem>& items) {
+                  std::vector<SortItem, HugePageAllocator<SortItem>>& items) {
   std::string ansi;
   std::u16string round_trip;
   unsigned char key[kPrefixBytes];
@@ -89,7 +91,7 @@ size_t ForEachDistinctResult(
   // compared through the collator.
   const size_t count = raw.size();
   std::deque<std::u16string> changed[2];
-  std::vector<SortItem> items(count);
+  std::vector<SortItem, HugePageAllocator<SortItem>> items(count);
   if (count >= 2 * kLinesPerThread) {
     const size_t half = count / 2;
     std::thread helper(

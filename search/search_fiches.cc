@@ -21,16 +21,17 @@ namespace {
 // Fiches loaded ahead of the matching: at most this many, holding at most about
 // kAheadUnits code units (plus the fiche being loaded), so that memory stays
 // bounded whatever the fiches' sizes.
-constexpr size_t kFicheSlots = 16;
+constexpr size_t kFicheSlots = 64;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot that held a fiche bigger than this gives its memory back afterwards.
 constexpr size_t kLargeFicheUnits = size_t{1} << 20;
 // Each side wakes the other once per this many fiches, not for every fiche:
 // waking a thread costs more than matching a small fiche.
-constexpr size_t kBatch = 8;
+constexpr size_t kBatch = 16;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// Code units of one chunk of the raw result buffer.
-constexpr size_t kChunkUnits = size_t{1} << 20;
+// Code units of one chunk of the raw result buffer: with the string's closing
+// zero, one huge page.
+constexpr size_t kChunkUnits = kHugePageBytes / sizeof(char16_t) - 1;
 
 // The path as a result line shows it: its bytes decoded as UTF-8, and every
 // control character (a newline in a file name) as "?", so that the line stays one.
@@ -172,7 +173,7 @@ void RawResults::Add(std::u16string_view line, uint32_t fiche) {
   if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < line.size()) {
     chunks.emplace_back().reserve(std::max(kChunkUnits, line.size()));
   }
-  std::u16string& chunk = chunks.back();
+  Chunk& chunk = chunks.back();
   records.push_back({static_cast<uint32_t>(chunks.size() - 1), static_cast<uint32_t>(chunk.size()),
                      static_cast<uint32_t>(line.size()), fiche});
   chunk += line;

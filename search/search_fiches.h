@@ -12,6 +12,7 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/folder_lister.h"
+#include "search/huge_page_allocator.h"
 
 namespace quillane {
 
@@ -38,10 +39,12 @@ struct RawResults {
 
   // "Résultats de la recherche sur / Results for: " + the word + ".".
   std::u16string header;
-  // The result lines back to back, a few megabytes a chunk, so that a growing
-  // buffer is never copied; read them through Line().
-  std::vector<std::u16string> chunks;
-  std::vector<Record> records;
+  // The result lines back to back, a huge page a chunk, so that a growing buffer
+  // is never copied; read them through Line().
+  using Chunk =
+      std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
+  std::vector<Chunk> chunks;
+  std::vector<Record, HugePageAllocator<Record>> records;
   // The real path (file-system bytes) of every fiche that gave a result.
   std::vector<std::string> fiche_paths;
   // Count div 2 summed over every fiche read.
