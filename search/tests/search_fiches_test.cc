@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "fiche/tests/temp_folder.h"
@@ -107,6 +108,28 @@ TEST(SearchFichesTest, ShownPathIsUtf8WithControlsAsQuestionMarksRealPathKept) {
   const Found found = Search(u"mot", "/f", lister);
   EXPECT_THAT(found.lines, ElementsAre(u"mot : word (T·/f/a?b\uFFFDé.fic¸)"));
   EXPECT_THAT(found.paths, ElementsAre(odd));
+}
+
+// Many fiches go through the hand-over between the walking and the matching
+// thread: every one arrives once, in walk order, and a failure still ends its folder.
+TEST(SearchFichesTest, ManyFichesKeepWalkOrder) {
+  FakeFolderLister lister;
+  std::vector<std::string> expected;
+  for (int folder = 0; folder < 3; ++folder) {
+    for (int i = 0; i < 150; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/r/d%d/f%03d.fic", folder, i);
+      if (folder == 1 && i == 100) {
+        lister.AddBrokenFiche(name);
+        continue;
+      }
+      lister.AddFiche(name, FicheBytes({u"T", u"mot", u"word", u"autre", u"other"}));
+      if (folder != 1 || i < 100) expected.push_back(name);
+    }
+  }
+  const Found found = Search(u"mot", "/r", lister);
+  EXPECT_EQ(found.paths, expected);
+  EXPECT_EQ(found.term_count, 2 * expected.size());
 }
 
 struct RootCase {
