@@ -21,10 +21,10 @@ namespace {
 // Fiches loaded ahead of the matching: at most this many, holding at most about
 // kAheadUnits code units (plus the fiche being loaded), so that memory stays
 // bounded whatever the fiches' sizes.
-constexpr size_t kFicheSlots = 64;
+constexpr size_t kFicheSlots = 32;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot that held a fiche bigger than this gives its memory back afterwards.
-constexpr size_t kLargeFicheUnits = size_t{1} << 20;
+constexpr size_t kLargeFicheUnits = size_t{256} << 10;
 // Each side wakes the other once per this many fiches, not for every fiche:
 // waking a thread costs more than matching a small fiche.
 constexpr size_t kBatch = 16;
