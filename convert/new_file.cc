@@ -8,23 +8,13 @@
 #include <atomic>
 #include <cerrno>
 
+#include "fiche/file_io.h"
+
 namespace quillane {
 
 namespace {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-
-// Writes all of `bytes` and closes `fd`; false on any failure.
-bool WriteAndClose(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0 && done == bytes.size();
-}
 
 // Creates a new hidden file in the folder (hidden, so no listing takes it in);
 // returns its descriptor and sets `name`, or -1.

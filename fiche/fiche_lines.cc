@@ -12,6 +12,7 @@
 #include <new>
 
 #include "fiche/error.h"
+#include "fiche/file_io.h"
 
 namespace quillane {
 
@@ -176,15 +177,7 @@ std::string FicheLines::Bytes() const {
 void FicheLines::Save(const std::string& path) const {
   const std::string bytes = Bytes();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) throw CannotCreateFile(path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 || done != bytes.size()) throw CannotCreateFile(path);
+  if (fd < 0 || !WriteAndClose(fd, bytes)) throw CannotCreateFile(path);
 }
 
 std::u16string_view FicheLines::Line(size_t i) const {
