@@ -1,15 +1,16 @@
 // quillane convert [FOLDER]: the Cardmill run over one folder.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
 #include "fiche/error.h"
 #include "fiche/utf.h"
+#include "platform/folder_lister.h"
 #include "settings/settings.h"
 
 namespace quillane {
@@ -17,17 +18,6 @@ namespace quillane {
 namespace {
 
 constexpr char kConvertUsage[] = "Usage: quillane convert [--] [FOLDER]\n";
-
-// The process's working folder, or empty when it cannot be read.
-std::string WorkingFolderOrEmpty() {
-  std::string folder(4096, '\0');
-  while (getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    folder.resize(folder.size() * 2);
-  }
-  folder.resize(folder.find('\0'));
-  return folder;
-}
 
 // A one-line bar, redrawn in place on a terminal: [#####.....] k/N
 void ShowProgress(size_t done, size_t total) {
@@ -42,18 +32,9 @@ void ShowProgress(size_t done, size_t total) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  bool options_done = false;
-  for (const std::string& arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", arg.c_str());
-      return kExitUsage;
-    } else {
-      operands.push_back(arg);
-    }
-  }
+  const std::optional<std::vector<std::string>> parsed = Operands(args);
+  if (!parsed) return kExitUsage;
+  const std::vector<std::string>& operands = *parsed;
   if (operands.size() > 1) {
     std::fputs(kConvertUsage, stderr);
     return kExitUsage;
@@ -63,12 +44,10 @@ int RunConvert(const std::vector<std::string>& args) {
   const TextSetup text = OpenTextSetup(ReadSettings());
   if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
 
-  const std::string current_folder = WorkingFolderOrEmpty();
+  const std::string current_folder = WorkingFolder();
   const std::optional<std::string> folder = ChooseKvtmlFolder(folder_text, current_folder);
   if (!folder) {
-    std::fprintf(stderr,
-                 "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
-                 ValidUtf8(folder_text).c_str());
+    ReportFolderNotFound(folder_text);
     return kExitUsage;
   }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "fiche/collation.h"
 #include "fiche/utf.h"
@@ -31,18 +32,9 @@ bool PrintLine(std::u16string_view line, std::string& buffer, bool last) {
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  bool options_done = false;
-  for (const std::string& arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", arg.c_str());
-      return kExitUsage;
-    } else {
-      operands.push_back(arg);
-    }
-  }
+  const std::optional<std::vector<std::string>> parsed = Operands(args);
+  if (!parsed) return kExitUsage;
+  const std::vector<std::string>& operands = *parsed;
   if (operands.empty() || operands.size() > 2) {
     std::fputs(
         "Usage : quillane search [--] MOT [DOSSIER] / Usage: quillane search [--] WORD [FOLDER]\n",
@@ -58,9 +50,7 @@ int RunSearch(const std::vector<std::string>& args) {
   const std::string folder = operands.size() == 2 ? operands[1] : std::string();
   const RawResults raw = SearchFiches(Utf8ToUtf16(operands[0]), folder, context);
   if (!raw.root_entered) {
-    std::fprintf(stderr,
-                 "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
-                 ValidUtf8(RootFolderPath(folder, context.current_folder)).c_str());
+    ReportFolderNotFound(RootFolderPath(folder, context.current_folder));
     return kExitUsage;
   }
   // The lines of the results memo, printed as they are sorted, without the copy

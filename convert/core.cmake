@@ -21,6 +21,7 @@ if(QUILLANE_TESTS AND TARGET search_core)
   # The command runs in the test process; the search core reads what it wrote.
   quillane_add_test(NAME convert_command_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/convert_command_test.cc
+            ${CMAKE_SOURCE_DIR}/cli/arguments.cc
             ${CMAKE_SOURCE_DIR}/cli/convert_command.cc
     LIBS convert_core search_core settings)
 endif()

@@ -1,0 +1,22 @@
+// What the sub-commands share in reading their arguments and naming a folder.
+#ifndef QUILLANE_CLI_ARGUMENTS_H_
+#define QUILLANE_CLI_ARGUMENTS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane {
+
+// The operands of `args`: every argument but a first "--", which ends the options
+// (so "--" then "-dir" is a folder named -dir). Any other argument that begins with
+// "-" before it is an unknown option: reported on standard error, and no operands.
+std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args);
+
+// Reports, on standard error, a folder that does not exist or cannot be entered.
+void ReportFolderNotFound(std::string_view folder);
+
+}  // namespace quillane
+
+#endif  // QUILLANE_CLI_ARGUMENTS_H_
