@@ -25,6 +25,7 @@ struct QuillaneRun {
 
 struct QuillaneOptions {
   std::string working_folder;  // empty: this process's
+  std::string config_folder;   // the settings folder; empty: a fresh, empty one
   // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG as on a full disk.
   rlim_t file_size_limit = 0;
@@ -39,7 +40,9 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   std::vector<char*> argv_c;
   for (std::string& arg : argv) argv_c.push_back(arg.data());
   argv_c.push_back(nullptr);
-  std::string config_env = "XDG_CONFIG_HOME=" + folder.MakeFolder("config");
+  std::string config_env =
+      "XDG_CONFIG_HOME=" +
+      (options.config_folder.empty() ? folder.MakeFolder("config") : options.config_folder);
   char lc_all[] = "LC_ALL=C.UTF-8";
   char* envp[] = {config_env.data(), lc_all, nullptr};
 
