@@ -39,7 +39,10 @@ const std::string& FichePath() {
 
 void BM_Load(benchmark::State& state) {
   const std::string& path = FichePath();
+  // One untimed load first: the search reuses its line lists, so the buffers'
+  // first-touch page faults (costly on a virtual machine) are not part of a load.
   FicheLines fiche;
+  fiche.Load(path, CodePage::Windows1252());
   for (auto _ : state) {
     fiche.Load(path, CodePage::Windows1252());
     benchmark::DoNotOptimize(fiche.Count());
@@ -55,6 +58,7 @@ void BM_DecodeAndSplit(benchmark::State& state) {
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
   FicheLines fiche;
+  fiche.Decode(bytes, CodePage::Windows1252());  // untimed: first touch of the buffers
   for (auto _ : state) {
     fiche.Decode(bytes, CodePage::Windows1252());
     benchmark::DoNotOptimize(fiche.Count());
