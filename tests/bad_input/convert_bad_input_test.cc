@@ -88,23 +88,7 @@ ConvertRun Convert(const std::string& folder, const std::function<void(size_t)>&
 // becomes a folder, a pipe or such a link after the listing, ends the run with
 // the open error naming it. The fiches before it stay; nothing else changes.
 TEST(ConvertBadInput, UnreadableKvtmlFileEndsTheRunWithTheOpenError) {
-  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
-      {"unreadable link",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_symlink("/proc/self/mem", p);
-       }},
-      {"folder",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       }},
-      {"pipe",
-       [](const std::string& p) {
-         fs::remove(p);
-         mkfifo(p.c_str(), 0644);
-       }},
-  };
+  const std::vector<FileChange> changes = UnreadableReplacements();
   for (const auto& [change, apply] : changes) {
     TempFolder folder;
     for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) folder.Write(name, kKvtml);

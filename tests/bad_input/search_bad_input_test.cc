@@ -145,24 +145,8 @@ TEST(SearchBadInput, FolderRemovedMidWalkGivesNothingAndTheWalkGoesOn) {
 // before it keep their results, the rest of its folder and its sub-folders are
 // left, every other folder is searched. A pipe must not block the search.
 TEST(SearchBadInput, FicheReplacedAfterTheListingEndsItsFolderOnly) {
-  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
-      {"folder",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       }},
-      {"pipe",
-       [](const std::string& p) {
-         fs::remove(p);
-         mkfifo(p.c_str(), 0644);
-       }},
-      {"removed", [](const std::string& p) { fs::remove(p); }},
-      {"unreadable link",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_symlink("/proc/self/mem", p);
-       }},
-  };
+  std::vector<FileChange> changes = UnreadableReplacements();
+  changes.emplace_back("removed", [](const std::string& p) { fs::remove(p); });
   for (const auto& [change, apply] : changes) {
     TempFolder tree;
     for (const char* name : {"a/1.fic", "a/2.fic", "a/3.fic", "a/sub/s.fic", "b/b.fic"}) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -205,6 +206,29 @@ inline std::string MakeSparse(const std::string& path, const std::string& head, 
                   ftruncate(fd, size) == 0;
   close(fd);
   return ok ? path : "";
+}
+
+// Ways to turn a listed file at a path into something that cannot be read as
+// one: a link to /proc/self/mem (EIO even as root), a folder, a pipe.
+using FileChange = std::pair<const char*, std::function<void(const std::string&)>>;
+inline std::vector<FileChange> UnreadableReplacements() {
+  return {
+      {"unreadable link",
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_symlink("/proc/self/mem", p);
+       }},
+      {"folder",
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       }},
+      {"pipe",
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         mkfifo(p.c_str(), 0644);
+       }},
+  };
 }
 
 }  // namespace quillane
