@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -180,32 +181,11 @@ void RawResults::Add(std::u16string_view line, uint32_t fiche) {
 }
 
 std::string RootFolderPath(std::string_view root_folder, std::string_view current_folder) {
-  std::string joined;
-  if (root_folder.empty() || root_folder.front() != '/') {
-    joined = current_folder;
-    joined += '/';
-  }
-  joined += root_folder;
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  if (parts.empty()) return "/";
-  std::string path;
-  for (std::string_view part : parts) {
-    path += '/';
-    path += part;
-  }
-  return path;
+  std::filesystem::path path{std::string(root_folder)};
+  if (path.is_relative()) path = std::filesystem::path(std::string(current_folder)) / path;
+  std::string folder = path.lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() ? "/" : folder;
 }
 
 RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
