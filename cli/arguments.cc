@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "fiche/utf.h"
+#include "platform/utf.h"
 
 namespace quillane {
 

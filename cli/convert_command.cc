@@ -8,8 +8,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
-#include "fiche/error.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "platform/utf.h"
 #include "platform/folder_lister.h"
 #include "settings/settings.h"
 

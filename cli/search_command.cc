@@ -6,7 +6,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "fiche/collation.h"
-#include "fiche/utf.h"
+#include "platform/utf.h"
 #include "platform/folder_lister.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"

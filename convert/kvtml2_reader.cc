@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "fiche/error.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "platform/utf.h"
 
 namespace quillane {
 

@@ -11,10 +11,10 @@
 
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
-#include "convert/new_file.h"
-#include "fiche/error.h"
+#include "platform/new_file.h"
+#include "platform/error.h"
 #include "fiche/fiche_lines.h"
-#include "fiche/utf.h"
+#include "platform/utf.h"
 
 namespace quillane {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "fiche/error.h"
+#include "platform/error.h"
 
 namespace quillane {
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "fiche/error.h"
+#include "platform/error.h"
 
 namespace quillane {
 

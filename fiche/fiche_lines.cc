@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "fiche/error.h"
-#include "fiche/file_io.h"
+#include "platform/error.h"
+#include "platform/file_io.h"
 
 namespace quillane {
 

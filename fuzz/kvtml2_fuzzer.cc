@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "convert/kvtml2_reader.h"
-#include "fiche/error.h"
+#include "platform/error.h"
 #include "fuzz/fuzz_code_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,6 +8,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
+#include "platform/working_folder.h"
 
 namespace quillane {
 
@@ -44,9 +45,6 @@ class PosixFolderLister : public FolderLister {
   bool List(const std::string& path, FolderListing& listing) override;
   void Load(const std::string& path, const CodePage& code_page, FicheLines& lines) override;
 };
-
-// The process's working folder (getcwd), or "/" when it cannot be read.
-std::string WorkingFolder();
 
 }  // namespace quillane
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <utility>
 
-#include "fiche/utf.h"
+#include "platform/utf.h"
 
 namespace quillane {
 

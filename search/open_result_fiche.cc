@@ -1,7 +1,7 @@
 #include "search/open_result_fiche.h"
 
-#include "fiche/error.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "platform/utf.h"
 
 namespace quillane {
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "fiche/error.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "platform/utf.h"
 #include "search/fiche_matcher.h"
 #include "search/folder_walk.h"
 

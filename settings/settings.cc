@@ -3,7 +3,7 @@
 #include <QSettings>
 
 #include "fiche/collation.h"
-#include "fiche/error.h"
+#include "platform/error.h"
 
 namespace quillane {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fiche/tests/temp_folder.h"
-#include "fiche/utf.h"
-#include "search/Unit1.h"
+#include "testing/temp_folder.h"
+#include "platform/utf.h"
+#include "lexifind/Unit1.h"
 
-namespace quillane {
+namespace quillane::lexifind {
 namespace {
 
 constexpr int kFiches = 200;
@@ -95,7 +95,7 @@ void BM_FillResultViews(benchmark::State& state) {
 BENCHMARK(BM_FillResultViews)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
-}  // namespace quillane
+}  // namespace quillane::lexifind
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
+#include "platform/utf.h"
 
 namespace quillane {
 namespace {

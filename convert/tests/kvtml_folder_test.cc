@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "fiche/error.h"
+#include "platform/error.h"
 #include "fiche/fiche_lines.h"
-#include "fiche/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

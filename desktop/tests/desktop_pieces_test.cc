@@ -8,8 +8,8 @@
 #include "desktop/about_text.h"
 #include "desktop/error_box.h"
 #include "desktop/svg_icon.h"
-#include "desktop/tests/qt_print.h"
-#include "fiche/error.h"
+#include "testing/qt_print.h"
+#include "platform/error.h"
 #include "quillane_version.h"
 
 namespace quillane {

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "desktop/drive_selector.h"
-#include "desktop/tests/qt_print.h"
-#include "fiche/tests/temp_folder.h"
+#include "testing/qt_print.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

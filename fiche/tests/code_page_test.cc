@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fiche/error.h"
+#include "platform/error.h"
 
 namespace quillane {
 namespace {

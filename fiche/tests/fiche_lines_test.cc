@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fiche/error.h"
+#include "platform/error.h"
 #include "platform/folder_lister.h"
 
 namespace quillane {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
 #include "platform/folder_lister.h"
 
 namespace quillane {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fiche/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 #include "search/tests/fake_folder_lister.h"
 
 namespace quillane {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "fiche/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fiche/tests/temp_folder.h"
-#include "tests/bad_input/resource_limits.h"
-#include "tests/bad_input/run_quillane.h"
+#include "testing/temp_folder.h"
+#include "testing/resource_limits.h"
+#include "testing/run_quillane.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {

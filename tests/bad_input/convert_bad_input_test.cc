@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "convert/kvtml_folder.h"
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
-#include "tests/bad_input/resource_limits.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
+#include "testing/resource_limits.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "fiche/collation.h"
-#include "fiche/error.h"
-#include "fiche/tests/temp_folder.h"
-#include "fiche/utf.h"
+#include "platform/error.h"
+#include "testing/temp_folder.h"
+#include "platform/utf.h"
 #include "platform/launcher.h"
 #include "search/open_result_fiche.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
-#include "tests/bad_input/resource_limits.h"
+#include "testing/resource_limits.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {

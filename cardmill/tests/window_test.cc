@@ -1,0 +1,247 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "cardmill/Unit1.h"
+#include "cardmill/gauge.h"
+#include "desktop/drive_selector.h"
+#include "desktop/error_box.h"
+#include "desktop/folder_tree.h"
+#include "testing/qt_print.h"
+#include "testing/temp_folder.h"
+
+namespace quillane::cardmill {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+constexpr char kKvtml[] =
+    "<?xml version=\"1.0\"?>\n<kvtml title=\"Voc\">\n<e>\n<o>bonjour</o>\n<t>hello</t>\n</e>\n"
+    "</kvtml>\n";
+constexpr char kFicheList[] = "http://localhost/wikini/wakka.php?wiki=ListeFiches";
+
+class RecordingLauncher : public Launcher {
+ public:
+  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  std::vector<std::vector<std::string>> started;
+};
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Records every percentage the gauge paints, and can act at a given progress
+// (the run gives no other chance to step in between two files).
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(Gauge* gauge) : gauge_(gauge) { gauge->installEventFilter(this); }
+  std::function<void(int64_t progress)> on_paint;
+  QStringList painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      painted << gauge_->Text();
+      if (on_paint) on_paint(gauge_->progress());
+    }
+    return false;
+  }
+
+ private:
+  Gauge* gauge_;
+};
+
+// A window started in a working folder whose name has capitals and an accent,
+// on two volumes: "/" and a folder of the temporary tree standing in for a USB
+// stick. The error box and the launcher are replaced by recorders.
+class WindowTest : public testing::Test {
+ protected:
+  WindowTest()
+      : work_(temp_.MakeFolder("Mes Fiches Été")),
+        usb_(temp_.MakeFolder("usb")),
+        previous_hook_(
+            SetErrorBoxHook([this](const QString&, const QString& text) { boxes_ << text; })),
+        previous_folder_(fs::current_path()) {
+    fs::current_path(work_);
+    form_ = std::make_unique<TForm1>(settings_, launcher_, [this] {
+      return std::vector<Volume>{{"/", ""}, {Q(usb_), "USB"}};
+    });
+    form_->show();
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  ~WindowTest() override {
+    form_.reset();
+    fs::current_path(previous_folder_);
+    SetErrorBoxHook(previous_hook_);
+  }
+
+  void Type(const QString& text) {
+    form_->TntEdit1->clear();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, form_->TntEdit1, Qt::Key_unknown, text, {});
+  }
+  void PickDrive(int index) {
+    form_->DriveComboBox1->setCurrentIndex(index);
+    emit form_->DriveComboBox1->activated(index);
+  }
+
+  TempFolder temp_;
+  const std::string work_;
+  const std::string usb_;
+  QStringList boxes_;
+  ErrorBoxHook previous_hook_;
+  fs::path previous_folder_;
+  Settings settings_;
+  RecordingLauncher launcher_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(WindowTest, StartsOnTheWorkingFolderAndEnterConvertsIt) {
+  EXPECT_EQ(form_->windowTitle(), "Zephyl Cardmill");
+  EXPECT_EQ(form_->TntEdit1->text(), Q(work_));  // letter case and accent kept
+  EXPECT_EQ(form_->DirectoryOutline1->folder(), Q(work_));
+  EXPECT_EQ(form_->DriveComboBox1->drive(), "/");
+  EXPECT_EQ(form_->focusWidget(), form_->TntEdit1);
+  EXPECT_EQ(form_->Gauge1->Text(), "0%");
+  EXPECT_TRUE(form_->Memo1->toPlainText().contains("Cardmill"));
+  // Tab goes through the controls in their order, the memo included.
+  QWidget* const tab_order[] = {form_->TntBitBtn1, form_->Memo1, form_->DriveComboBox1,
+                                form_->DirectoryOutline1, form_->TntEdit1};
+  for (QWidget* next : tab_order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+  }
+
+  temp_.Write("Mes Fiches Été/b.kvtml", kKvtml);
+  temp_.Write("Mes Fiches Été/A.kvtml", kKvtml);
+  QTest::keyClick(form_->Memo1, Qt::Key_Return);  // the memo takes Enter itself
+  EXPECT_FALSE(fs::exists(work_ + "/A.fic"));
+
+  PaintRecorder recorder(form_->Gauge1);
+  QTest::keyClick(form_->TntEdit1, Qt::Key_Return);
+  EXPECT_TRUE(fs::exists(work_ + "/A.fic"));
+  EXPECT_TRUE(fs::exists(work_ + "/b.fic"));
+  EXPECT_EQ(form_->Gauge1->Text(), "100%");
+  // Painted at once for each file, within the run.
+  EXPECT_THAT(recorder.painted, ElementsAre("50%", "100%"));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, ConvertsTheTypedFolderOrElseTheFolderListedLast) {
+  temp_.Write("Vocabulaire/voc.kvtml", kKvtml);
+  Type(Q(temp_ / "Vocabulaire"));
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_TRUE(fs::exists(temp_ / "Vocabulaire/voc.fic"));
+  EXPECT_EQ(form_->Gauge1->Text(), "100%");
+  EXPECT_EQ(form_->DirectoryOutline1->folder(), Q(work_));  // the tree does not follow
+
+  // A folder without KVTML files: the gauge goes back to 0 of 0.
+  Type(Q(usb_));
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_EQ(form_->Gauge1->Text(), "0%");
+  EXPECT_EQ(form_->Gauge1->maximum(), 0);
+
+  // An empty text, or one naming nothing, converts the folder listed last.
+  temp_.Write("usb/cle.kvtml", kKvtml);
+  for (const QString& text : {QString(), Q(temp_ / "nulle-part")}) {
+    Type(text);
+    QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  }
+  EXPECT_TRUE(fs::exists(usb_ + "/cle.fic"));
+  EXPECT_TRUE(fs::exists(usb_ + "/cle+.fic"));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
+  for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) {
+    temp_.Write(std::string("Mes Fiches Été/") + name, kKvtml);
+  }
+  PaintRecorder recorder(form_->Gauge1);
+  recorder.on_paint = [&](int64_t progress) {
+    if (progress == 2) fs::remove(work_ + "/b.kvtml");  // gone since the listing
+  };
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_THAT(boxes_, ElementsAre(Q("Impossible d'ouvrir le fichier " + work_ + "/b.kvtml.")));
+  EXPECT_EQ(form_->Gauge1->Text(), "66%");
+  EXPECT_TRUE(fs::exists(work_ + "/a.fic"));  // written before the failure: stays
+  EXPECT_FALSE(fs::exists(work_ + "/c.fic"));
+  EXPECT_EQ(form_->TntEdit1->text(), Q(work_));
+}
+
+TEST_F(WindowTest, EveryLabelOpensTheFicheListPage) {
+  for (QLabel* label : {form_->Label1, form_->Label3, form_->Label4, form_->Label5}) {
+    EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(label, Qt::LeftButton);
+  }
+  const std::vector<std::string> open_page = {"xdg-open", kFicheList};
+  EXPECT_THAT(launcher_.started, ElementsAre(open_page, open_page, open_page, open_page));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST(FicheListAddress, TakesOnlyAHostFromTheSetting) {
+  const struct {
+    const char* host;
+    const char* address;  // empty: refused
+  } cases[] = {
+      {"localhost", kFicheList},
+      {"Fiches.Example.org", "http://fiches.example.org/wikini/wakka.php?wiki=ListeFiches"},
+      {"192.168.1.20", "http://192.168.1.20/wikini/wakka.php?wiki=ListeFiches"},
+      {"::1", "http://[::1]/wikini/wakka.php?wiki=ListeFiches"},
+      {"zéphyl.fr", "http://xn--zphyl-bsa.fr/wikini/wakka.php?wiki=ListeFiches"},
+      {"", ""},
+      {"evil.org/x?wiki=", ""},
+      {"user@evil.org", ""},
+      {"evil.org#", ""},
+      {"a b", ""},
+      {"\"evil.org", ""},
+      {"evil.org:8080", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FicheListAddress(c.host), QString::fromUtf8(c.address)) << c.host;
+  }
+}
+
+TEST_F(WindowTest, UnusableSettingsWarnOnceAndOpenNoPage) {
+  settings_.web_host = "evil.org/\" --x";
+  settings_.codepage = "pas-une-page";
+  TForm1 form(settings_, launcher_);
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("pas-une-page"));
+  QTest::mouseClick(form.Label1, Qt::LeftButton);
+  EXPECT_TRUE(launcher_.started.empty());
+}
+
+TEST_F(WindowTest, DriveTreeAndFieldFollowEachOther) {
+  PickDrive(1);  // the USB stick: the tree moves to its top folder, the field follows
+  EXPECT_EQ(form_->DirectoryOutline1->drive(), Q(usb_));
+  EXPECT_EQ(form_->TntEdit1->text(), Q(usb_));
+
+  Type("typed");  // the field has no change handler
+  PickDrive(1);   // the drive already shown changes nothing
+  EXPECT_EQ(form_->TntEdit1->text(), "typed");
+  EXPECT_EQ(form_->DirectoryOutline1->folder(), Q(usb_));
+
+  PickDrive(0);
+  EXPECT_EQ(form_->TntEdit1->text(), "/");
+
+  // A click on a folder of the tree writes its path into the field.
+  temp_.MakeFolder("usb/Lecons");
+  FolderTree* tree = form_->DirectoryOutline1;
+  tree->SetFolder(Q(usb_));
+  QTRY_VERIFY(tree->currentIndex().isValid() && tree->model()->rowCount(tree->currentIndex()) == 1);
+  tree->expand(tree->currentIndex());
+  const QModelIndex lecons = tree->model()->index(0, 0, tree->currentIndex());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(lecons).center());
+  EXPECT_EQ(form_->TntEdit1->text(), Q(usb_ + "/Lecons"));
+}
+
+}  // namespace
+}  // namespace quillane::cardmill

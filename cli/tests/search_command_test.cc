@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+#include "testing/run_quillane.h"
+
+namespace quillane {
+namespace {
+
+// Runs the built `quillane search ARGS` with `options`.
+QuillaneRun RunQuillaneSearch(std::vector<std::string> args, const QuillaneOptions& options = {}) {
+  args.insert(args.begin(), "search");
+  return RunQuillane(args, options);
+}
+
+const std::string kSamples = QUILLANE_SAMPLE_FICHES;
+
+TEST(SearchCommandTest, PrintsWhatTheWindowShowsOverTheSamples) {
+  const QuillaneRun run = RunQuillaneSearch({"chat", kSamples});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "Résultats de la recherche sur / Results for: chat.\n"
+            "la chatte : the she-cat (Animaux / Animals·" +
+                kSamples +
+                "/animaux.fic¸)\n"
+                "le chat : die Katze (Tiere / Animaux·" +
+                kSamples +
+                "/allemand/tiere.fic¸)\n"
+                "le chat : el gato (En casa / À la maison·" +
+                kSamples +
+                "/espagnol/casa.fic¸)\n"
+                "le chat : the cat (Animaux / Animals·" +
+                kSamples +
+                "/animaux.fic¸)\n"
+                "4 résultats (sur 32 termes) / 4 results (over 32 terms):\n");
+}
+
+TEST(SearchCommandTest, DoubleDashLetsTheWordBeginWithADash) {
+  const QuillaneRun run = RunQuillaneSearch({"--", "-cat", kSamples});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("the she-cat : la chatte"), std::string::npos);
+}
+
+// The header keeps the word as typed; the search tests it as "?" in ANSI.
+TEST(SearchCommandTest, WordBeyondU0000FFFFIsKeptInTheHeaderAndSearchedAsAQuestionMark) {
+  const QuillaneRun run = RunQuillaneSearch({"\xF0\x9F\x98\x80", kSamples});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Résultats de la recherche sur / Results for: \xF0\x9F\x98\x80.\n"
+            "À quelle heure ? : At what time? (En voyage / Travelling·" +
+                kSamples +
+                "/Voyage.FIC¸)\n"
+                "At what time? : À quelle heure ? (En voyage / Travelling·" +
+                kSamples +
+                "/Voyage.FIC¸)\n"
+                "2 résultats (sur 32 termes) / 2 results (over 32 terms):\n");
+}
+
+TEST(SearchCommandTest, UsageErrorsAndFoldersThatCannotBeEntered) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"-x", "chat"},
+                                             {"a", "b", "c"},
+                                             {"chat", kSamples + "/missing"},
+                                             {"chat", kSamples + "/animaux.fic"}}) {
+    const QuillaneRun run = RunQuillaneSearch(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(" / "), std::string::npos) << run.err;  // bilingual
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+TEST(SearchCommandTest, UnknownCodePageSettingIsAWarning) {
+  TempFolder config;
+  config.Write("Zephyl/Quillane.conf", "[General]\ncodepage=no-such-page\n");
+  const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, {.config_folder = config.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
+  EXPECT_NE(run.out.find("4 résultats"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "desktop/drive_selector.h"
+#include "desktop/error_box.h"
+#include "desktop/folder_tree.h"
+#include "testing/qt_print.h"
+#include "testing/temp_folder.h"
+#include "lexifind/Unit1.h"
+
+namespace quillane::lexifind {
+namespace {
+
+class RecordingLauncher : public Launcher {
+ public:
+  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  std::vector<std::vector<std::string>> started;
+};
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Records the error boxes shown while it lives, instead of showing them.
+class ErrorBoxRecorder {
+ public:
+  ErrorBoxRecorder()
+      : previous_(SetErrorBoxHook([this](const QString&, const QString& text) { texts << text; })) {
+  }
+  ~ErrorBoxRecorder() { SetErrorBoxHook(previous_); }
+  QStringList texts;
+
+ private:
+  ErrorBoxHook previous_;
+};
+
+// A window over a small tree of fiches, with the error box and the launcher
+// replaced by recorders.
+class WindowTest : public testing::Test {
+ protected:
+  WindowTest() : form_(Settings{}, launcher_, [this] { return Volumes(); }) {
+    const char kBom[] = "\xEF\xBB\xBF";
+    temp_.Write("Fiches/animaux.fic",
+                std::string(kBom) + "Animaux\r\nchat\r\ncat\r\nchien\r\ndog\r\n");
+    temp_.Write("Fiches/sous/petits.fic", std::string(kBom) + "Petits\r\nchaton\r\nkitten\r\n");
+    temp_.MakeFolder("Fiches/.cache");
+    temp_.MakeFolder("volume/allemand");
+    form_.show();
+  }
+
+  QString Path(const char* name) const { return QString::fromStdString(temp_ / name); }
+  // "/", and a folder of the fixture standing as a second volume.
+  std::vector<Volume> Volumes() const { return {{"/", ""}, {Path("volume"), "USB"}}; }
+  // A whole path pasted into the folder field: one change of its text.
+  void Paste(const QString& path) {
+    form_.Edit1->selectAll();
+    form_.Edit1->insert(path);
+  }
+  void Search(const char* word) {
+    form_.Edit2->setText(U(word));
+    QTest::mouseClick(form_.Button1, Qt::LeftButton);
+  }
+  QStringList MemoLines() const { return form_.Memo2->toPlainText().split('\n'); }
+  void ClickItem(int row, bool twice = false) {
+    const QPoint at = form_.ListBox2->visualRect(form_.ListBox2->model()->index(row, 0)).center();
+    QTest::mouseClick(form_.ListBox2->viewport(), Qt::LeftButton, {}, at);
+    if (twice) QTest::mouseDClick(form_.ListBox2->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  TempFolder temp_;
+  ErrorBoxRecorder boxes_recorder_;
+  QStringList& boxes_ = boxes_recorder_.texts;
+  RecordingLauncher launcher_;
+  TForm1 form_;
+};
+
+TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
+  EXPECT_EQ(form_.windowTitle(), "Recherche dans les fiches Zephyl Language");
+  EXPECT_EQ(form_.Label1->text(), U("Entrez le mot à rechercher / Enter the word to find:"));
+  EXPECT_EQ(form_.Label2->text(), U("Résultats / Results:"));
+  EXPECT_EQ(form_.Button1->text(), U("Rechercher ! / Search!"));
+  EXPECT_EQ(form_.Button2->text(), U("Parameters / Paramètres"));
+  EXPECT_EQ(form_.Edit1->text(), LexifindDefaultFolder());
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), LexifindDefaultFolder());
+  EXPECT_TRUE(form_.Memo3->toPlainText().startsWith("Quillane Zephyl "));
+  EXPECT_FALSE(form_.Panel1->isVisible());
+  EXPECT_TRUE(form_.Memo2->isVisible());
+  EXPECT_EQ(form_.ListBox2->model()->rowCount(), 0);
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(504, 72, 81, 225));
+  EXPECT_EQ(form_.ListBox3->geometry(), form_.ListBox2->geometry());
+  EXPECT_EQ(form_.focusWidget(), form_.Edit2);
+  QList<QWidget*> tab_order;
+  for (QWidget* w = form_.Edit2; tab_order.size() < 20; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) tab_order << w;
+    if (w->nextInFocusChain() == form_.Edit2) break;
+  }
+  EXPECT_EQ(tab_order,
+            QList<QWidget*>({form_.Edit2, form_.Button1, form_.Button2, form_.DirectoryOutline1,
+                             form_.Edit1, form_.Button3, form_.DriveComboBox1, form_.Memo3,
+                             form_.Memo2, form_.ListBox2, form_.ListBox3}));
+  // Creation order is stacking order: the panel above all, ListBox2 above ListBox3.
+  const QObjectList& children = form_.children();
+  EXPECT_EQ(children.indexOf(form_.Panel1), children.size() - 1);
+  EXPECT_GT(children.indexOf(form_.ListBox2), children.indexOf(form_.ListBox3));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, AnUnknownCodePageIsReportedOnceAtStart) {
+  Settings settings;
+  settings.codepage = "klingon-1";
+  TForm1 other(settings, launcher_, [this] { return Volumes(); });
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("klingon-1"));
+}
+
+TEST_F(WindowTest, FolderFieldTreeAndDriveFollowEachOther) {
+  QSignalSpy changes(form_.DirectoryOutline1, &FolderTree::changed);
+  const QString current = form_.DirectoryOutline1->current_folder();
+  form_.Edit1->clear();  // an empty text sets nothing
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), LexifindDefaultFolder());
+
+  QTest::keyClick(form_.Edit1, 'f');  // completed against the current folder
+  EXPECT_EQ(form_.Edit1->text(), current + "/f");
+  EXPECT_EQ(form_.Edit1->cursorPosition(), form_.Edit1->text().size());
+
+  form_.Edit1->clear();
+  QTest::keyClicks(form_.Edit1, Path("Fiches/"));   // keystroke by keystroke
+  EXPECT_EQ(form_.Edit1->text(), Path("Fiches/"));  // the same folder: nothing rewritten
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("Fiches"));
+  QTest::keyClicks(form_.Edit1, "sous");
+  EXPECT_EQ(form_.Edit1->text(), Path("Fiches/sous"));
+  EXPECT_EQ(form_.DirectoryOutline1->current_folder(), Path("Fiches/sous"));
+
+  changes.clear();
+  Paste(Path("Fiches"));
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("Fiches"));
+  EXPECT_EQ(changes.count(), 1);
+  Paste(Path("FICHES"));  // another folder on a case-sensitive disk: taken, case kept
+  EXPECT_EQ(form_.Edit1->text(), Path("FICHES"));
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("FICHES"));
+  Paste(Path("nulle-part"));  // a folder that does not exist is accepted
+  EXPECT_EQ(form_.Edit1->text(), Path("nulle-part"));
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("nulle-part"));
+  EXPECT_EQ(changes.count(), 3);
+  EXPECT_EQ(form_.DriveComboBox1->drive(), form_.DirectoryOutline1->drive());
+
+  // A click on a folder of the tree rewrites the field.
+  form_.Button2Click();
+  Paste(Path("Fiches"));
+  const QPersistentModelIndex fiches = form_.DirectoryOutline1->currentIndex();
+  QTRY_VERIFY(fiches.isValid() && form_.DirectoryOutline1->currentIndex().isValid());
+  form_.DirectoryOutline1->expand(form_.DirectoryOutline1->currentIndex());
+  const QAbstractItemModel* model = form_.DirectoryOutline1->model();
+  QTRY_COMPARE(model->rowCount(form_.DirectoryOutline1->currentIndex()), 1);  // .cache left out
+  const QModelIndex sous = model->index(0, 0, form_.DirectoryOutline1->currentIndex());
+  QTest::mouseClick(form_.DirectoryOutline1->viewport(), Qt::LeftButton, {},
+                    form_.DirectoryOutline1->visualRect(sous).center());
+  EXPECT_EQ(form_.Edit1->text(), Path("Fiches/sous"));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, ChoosingAnotherDriveMovesTheTreeAndTheField) {
+  form_.Button2Click();
+  ASSERT_EQ(form_.DriveComboBox1->drive(), "/");  // the tree's volume: nothing moved
+  EXPECT_EQ(form_.Edit1->text(), LexifindDefaultFolder());
+  QTest::keyClick(form_.DriveComboBox1, Qt::Key_Down);  // the user picks the other volume
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("volume"));
+  EXPECT_EQ(form_.Edit1->text(), Path("volume"));
+
+  // A path pasted on another volume is taken as it is.
+  Paste(Path("Fiches/sous"));
+  EXPECT_EQ(form_.DirectoryOutline1->folder(), Path("Fiches/sous"));
+  EXPECT_EQ(form_.DriveComboBox1->drive(), "/");
+  Paste(Path("volume/allemand"));
+  EXPECT_EQ(form_.Edit1->text(), Path("volume/allemand"));
+  EXPECT_EQ(form_.DriveComboBox1->drive(), Path("volume"));
+}
+
+TEST_F(WindowTest, SearchesFromTheButtonAndFromEnter) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  const QString animaux = U("chat : cat (Animaux·") + Path("Fiches/animaux.fic") + U("¸)");
+  const QString petits = U("chaton : kitten (Petits·") + Path("Fiches/sous/petits.fic") + U("¸)");
+  EXPECT_EQ(MemoLines(), QStringList({U("Résultats de la recherche sur / Results for: chat."),
+                                      animaux, petits}));
+  EXPECT_EQ(form_.Label2->text(), U("2 résultats (sur 3 termes) / 2 results (over 3 terms):"));
+  ASSERT_EQ(form_.ListBox2->model()->rowCount(), 3);
+  EXPECT_EQ(form_.ListBox2->model()->index(0, 0).data().toString(),
+            U("Double-clic pour ouvrir la fiche / Double-click to open the file."));
+  EXPECT_EQ(form_.ListBox2->model()->index(2, 0).data().toString(), petits);
+  EXPECT_TRUE(form_.Memo2->isVisible() && form_.ListBox2->isVisible());
+
+  form_.Edit2->clear();
+  QTest::keyClicks(form_.Edit2, "DOG");
+  QTest::keyClick(form_.Edit2, Qt::Key_Return);
+  EXPECT_EQ(MemoLines().size(), 2);
+  EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
+
+  // Enter in the folder field searches too; on a focused push button it presses
+  // that button.
+  form_.Button2Click();
+  form_.Edit2->setText("cat");
+  QTest::keyClick(form_.Edit1, Qt::Key_Return);
+  EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
+  form_.Panel1Click();
+  form_.Button2->setFocus();
+  QTest::keyClick(form_.Button2, Qt::Key_Return);
+  EXPECT_TRUE(form_.Panel1->isVisible());
+  EXPECT_EQ(form_.Label2->text(), U("1 résultats (sur 3 termes) / 1 results (over 3 terms):"));
+
+  // A word that is not ASCII, typed with its text.
+  form_.Panel1Click();
+  form_.Edit2->setFocus();
+  form_.Edit2->clear();
+  QTest::sendKeyEvent(QTest::KeyAction::Click, form_.Edit2, Qt::Key_unknown, U("é"), {});
+  QTest::keyClick(form_.Edit2, Qt::Key_Enter);
+  EXPECT_EQ(MemoLines(), QStringList({U("Résultats de la recherche sur / Results for: é.")}));
+  EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(WindowTest, ARootThatCannotBeEnteredShowsNoResultOfNoTerm) {
+  Paste(Path("nulle-part"));
+  Search("chat");
+  EXPECT_EQ(MemoLines(), QStringList({U("Résultats de la recherche sur / Results for: chat.")}));
+  ASSERT_EQ(form_.ListBox2->model()->rowCount(), 1);
+  EXPECT_EQ(form_.Label2->text(), U("0 résultats (sur 0 termes) / 0 results (over 0 terms):"));
+}
+
+TEST_F(WindowTest, ASelectionWidensTheListAndAClickInTheMemoNarrowsIt) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  ClickItem(1);
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
+  QTest::mouseClick(form_.Memo2->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(504, 72, 81, 225));
+  QTest::keyClick(form_.ListBox2, Qt::Key_Down);  // a selection by keys widens too
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
+  Search("chat");  // a search keeps the width
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
+}
+
+TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  QTest::mouseDClick(form_.ListBox2->viewport(), Qt::LeftButton, {}, QPoint(40, 200));
+  EXPECT_EQ(boxes_, QStringList({"Indice de liste hors limites (-1)"}));
+  EXPECT_TRUE(launcher_.started.empty());
+
+  ClickItem(2, /*twice=*/true);
+  const std::string fiche = temp_ / "Fiches/sous/petits.fic";
+  ASSERT_EQ(launcher_.started.size(), 1u);
+  EXPECT_EQ(launcher_.started[0], (std::vector<std::string>{"xdg-open", fiche}));
+  EXPECT_EQ(form_.NomFichier, QString::fromStdString("xdg-open \"" + fiche + "\""));
+
+  // With ListBox2 hidden, ListBox3 is what a double-click reaches; it opens the
+  // item selected in ListBox2.
+  form_.ListBox2->hide();
+  QTest::mouseDClick(form_.ListBox3->viewport(), Qt::LeftButton, {}, QPoint(40, 100));
+  EXPECT_EQ(launcher_.started.size(), 2u);
+  EXPECT_EQ(boxes_.size(), 1);
+}
+
+TEST_F(WindowTest, ParametersPanelOpensAndClosesByItsBackgroundOrOk) {
+  QTest::mouseClick(form_.Button2, Qt::LeftButton);
+  EXPECT_TRUE(form_.Panel1->isVisible());
+  form_.Button2Click();  // showing a shown panel changes nothing
+  EXPECT_TRUE(form_.Panel1->isVisible());
+  QTest::mouseClick(form_.Panel1, Qt::LeftButton, {}, QPoint(500, 355));
+  EXPECT_FALSE(form_.Panel1->isVisible());
+  form_.Button2Click();
+  QTest::mouseClick(form_.Button3, Qt::LeftButton);
+  EXPECT_FALSE(form_.Panel1->isVisible());
+}
+
+}  // namespace
+}  // namespace quillane::lexifind

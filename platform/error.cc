@@ -1,0 +1,22 @@
+#include "platform/error.h"
+
+#include "platform/utf.h"
+
+namespace quillane {
+
+std::string ErrorBoxText(std::string_view message) {
+  std::string text(message);
+  // Every byte of a multi-byte UTF-8 character is above 0x2E, as is the character.
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}
+
+Error CannotOpenFile(std::string_view path) {
+  return Error("Impossible d'ouvrir le fichier " + ValidUtf8(path));
+}
+
+Error CannotCreateFile(std::string_view path) {
+  return Error("Impossible de créer le fichier " + ValidUtf8(path));
+}
+
+}  // namespace quillane

@@ -1,0 +1,69 @@
+#include "platform/utf.h"
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+namespace quillane {
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) c = 0xFFFD;
+    if (c <= 0xFFFF) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(U16_LEAD(c));
+      out += static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  AppendUtf8(utf16, out);
+  return out;
+}
+
+void AppendUtf8(std::u16string_view utf16, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + utf16.size() * 3);  // a unit never takes more than 3 bytes
+  auto* o = reinterpret_cast<uint8_t*>(out.data() + start);
+  const char16_t* s = utf16.data();
+  const size_t n = utf16.size();
+  for (size_t i = 0; i < n; ++i) {
+    UChar32 c = s[i];
+    if (c < 0x80) {
+      *o++ = static_cast<uint8_t>(c);
+      continue;
+    }
+    if (U16_IS_SURROGATE(c)) {
+      if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+        c = U16_GET_SUPPLEMENTARY(c, s[++i]);
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    if (c < 0x800) {
+      *o++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *o++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+      *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *o++ = static_cast<uint8_t>(0xF0 | (c >> 18));
+      *o++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  }
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
+}
+
+std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
+
+}  // namespace quillane

@@ -1,0 +1,73 @@
+// Runs the built `quillane` tool as a user would: its own process, a fresh
+// settings folder, both streams captured, the real exit status.
+#ifndef QUILLANE_TESTING_RUN_QUILLANE_H_
+#define QUILLANE_TESTING_RUN_QUILLANE_H_
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+#include "testing/resource_limits.h"
+
+namespace quillane {
+
+struct QuillaneRun {
+  int status;  // the exit status; -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct QuillaneOptions {
+  std::string working_folder;  // empty: this process's
+  std::string config_folder;   // the settings folder; empty: a fresh, empty one
+  // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
+  // ignored so that a write past it fails with EFBIG as on a full disk.
+  rlim_t file_size_limit = 0;
+};
+
+inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
+                               const QuillaneOptions& options = {}) {
+  TempFolder folder;
+  const std::string out_path = folder / "out", err_path = folder / "err";
+  std::vector<std::string> argv = {QUILLANE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argv_c;
+  for (std::string& arg : argv) argv_c.push_back(arg.data());
+  argv_c.push_back(nullptr);
+  std::string config_env =
+      "XDG_CONFIG_HOME=" +
+      (options.config_folder.empty() ? folder.MakeFolder("config") : options.config_folder);
+  char lc_all[] = "LC_ALL=C.UTF-8";
+  char* envp[] = {config_env.data(), lc_all, nullptr};
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (!options.working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&files, options.working_folder.c_str());
+  }
+  pid_t pid;
+  int spawned;
+  {
+    // The limit and the ignored signal pass to the child; this process has its
+    // own back right after the start.
+    std::optional<FileSizeLimit> limit;
+    if (options.file_size_limit != 0) limit.emplace(options.file_size_limit);
+    spawned = posix_spawn(&pid, argv_c[0], &files, nullptr, argv_c.data(), envp);
+  }
+  int status = -1;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&files);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.Read("out"), folder.Read("err")};
+}
+
+}  // namespace quillane
+
+#endif  // QUILLANE_TESTING_RUN_QUILLANE_H_
