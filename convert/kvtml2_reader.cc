@@ -1,12 +1,8 @@
 #include "convert/kvtml2_reader.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/read_file.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -323,21 +320,6 @@ class Kvtml2Parser {
   std::exception_ptr exception_;
 };
 
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 bool IsKvtmlVersion2(const FicheLines& source) {
@@ -362,22 +344,9 @@ bool IsKvtmlVersion2(const FicheLines& source) {
 }
 
 FicheLines ReadKvtmlVersion2(const std::string& path, const CodePage& code_page) {
-  // O_NONBLOCK: opening a named pipe must not hang; only regular files are read.
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  struct stat status;
-  if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    throw CannotOpenFile(path);
-  }
-  Kvtml2Parser parser(path);
-  std::string buffer(kChunkSize, '\0');
-  for (;;) {
-    const ssize_t size = read(file.get(), buffer.data(), buffer.size());
-    if (size < 0 && errno == EINTR) continue;
-    if (size < 0) throw CannotOpenFile(path);
-    parser.Parse(std::string_view(buffer.data(), static_cast<size_t>(size)), size == 0);
-    if (size == 0) break;
-  }
-  return parser.Fiche(code_page);
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != ReadFailure::kNone) throw CannotOpenFile(path);
+  return ReadKvtmlVersion2Bytes(bytes, path, code_page);
 }
 
 FicheLines ReadKvtmlVersion2Bytes(std::string_view bytes, const std::string& path,

@@ -1,8 +1,5 @@
 #include "fiche/fiche_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -13,45 +10,13 @@
 
 #include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/read_file.h"
 
 namespace quillane {
 
 namespace {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Reads the whole regular file at `path` into `bytes`; false when it cannot.
-// Anything but a regular file (a folder, a pipe, a device) counts as unreadable,
-// so that a fiche name can never block or feed endless bytes.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  bool ok = false;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    try {
-      size_t size = 0;
-      bytes.resize(static_cast<size_t>(st.st_size) + 1);
-      for (;;) {
-        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        if (n == 0) {
-          ok = true;
-          break;
-        }
-        size += static_cast<size_t>(n);
-      }
-      bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  close(fd);
-  if (!ok) bytes.clear();
-  return ok;
-}
 
 // Decodes UTF-8 after its byte order mark. Returns false for a character beyond
 // U+FFFF or a sequence that lacks a continuation byte: the text is then empty.
@@ -91,7 +56,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
 }  // namespace
 
 void FicheLines::Load(const std::string& path, const CodePage& ansi) {
-  if (!ReadWholeFile(path, bytes_)) throw CannotOpenFile(path);
+  if (ReadWholeFile(path, bytes_) != ReadFailure::kNone) throw CannotOpenFile(path);
   try {
     Decode(bytes_, ansi);
   } catch (const std::bad_alloc&) {
@@ -175,9 +140,7 @@ std::string FicheLines::Bytes() const {
 }
 
 void FicheLines::Save(const std::string& path) const {
-  const std::string bytes = Bytes();
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0 || !WriteAndClose(fd, bytes)) throw CannotCreateFile(path);
+  if (!WriteWholeFile(path, Bytes())) throw CannotCreateFile(path);
 }
 
 std::u16string_view FicheLines::Line(size_t i) const {

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,11 @@ bool WriteAndClose(int fd, std::string_view bytes) {
     done += static_cast<size_t>(n);
   }
   return close(fd) == 0 && done == bytes.size();
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd >= 0 && WriteAndClose(fd, bytes);
 }
 
 }  // namespace quillane
