@@ -66,4 +66,12 @@ void AppendUtf8(std::u16string_view utf16, std::string& out) {
 
 std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
 
+std::string PrintableUtf8(std::string_view bytes) {
+  std::u16string text = Utf8ToUtf16(bytes);
+  for (char16_t& c : text) {
+    if (IsShownAsQuestionMark(c)) c = u'?';
+  }
+  return Utf16ToUtf8(text);
+}
+
 }  // namespace quillane

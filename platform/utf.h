@@ -18,6 +18,18 @@ void AppendUtf8(std::u16string_view utf16, std::string& out);
 // `bytes` with each ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// True for a character that a printed line shows as "?": C0 controls but tab,
+// DEL, C1 controls, U+2028 and U+2029; so a printed text stays one line and
+// never drives the terminal.
+constexpr bool IsShownAsQuestionMark(char32_t c) {
+  return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// `bytes` as valid UTF-8 (ill-formed sequences as U+FFFD) with every character
+// of IsShownAsQuestionMark as "?": the form in which the command-line tool prints
+// a path or a text.
+std::string PrintableUtf8(std::string_view bytes);
+
 }  // namespace quillane
 
 #endif  // QUILLANE_PLATFORM_UTF_H_
