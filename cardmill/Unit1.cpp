@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <cstdlib>
+#include <optional>
+
 #include "cardmill/gauge.h"
 #include "desktop/about_text.h"
 #include "desktop/drive_selector.h"
@@ -17,7 +20,7 @@
 #include "desktop/folder_tree.h"
 #include "desktop/pixel_style.h"
 #include "desktop/svg_icon.h"
-#include "platform/folder_lister.h"
+#include "platform/path.h"
 
 namespace quillane::cardmill {
 
@@ -25,9 +28,22 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-ConvertSetup SetupFor(const TextSetup& text, const std::string& current_folder) {
-  return ConvertSetup{text.code_page, AccentTable::For(text.code_page),
+ConvertSetup SetupFor(FileSystem& file_system, const TextSetup& text,
+                      const std::string& current_folder) {
+  return ConvertSetup{file_system, text.code_page, AccentTable::For(text.code_page),
                       Collation(text.collation_locale), current_folder};
+}
+
+// The working folder; when it cannot be read, the user's home folder if it can
+// be entered; else none.
+std::string StartFolder(FileSystem& file_system) {
+  if (std::optional<std::string> working_folder = file_system.WorkingFolder()) {
+    return *working_folder;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  std::string folder = NormalPath(home, "/");
+  return file_system.OpenFolder(folder) ? folder : std::string();
 }
 
 }  // namespace
@@ -46,10 +62,10 @@ QString FicheListAddress(const std::string& web_host) {
 
 TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes, QWidget* parent)
     : QWidget(parent),
-      FileListBox1(WorkingFolder()),
+      FileListBox1(StartFolder(file_system_)),
       settings_(settings),
       text_setup_(OpenTextSetup(settings)),
-      setup_(SetupFor(text_setup_, FileListBox1)),
+      setup_(SetupFor(file_system_, text_setup_, FileListBox1)),
       launcher_(launcher) {
   setWindowTitle("Zephyl Cardmill");
   // The client area of a 600 x 438 Win32 window; the desktop adds its own frame.
@@ -59,7 +75,7 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
   setAutoFillBackground(true);
   SetColor(this, QPalette::Window, Qt::black);
   CreateControls(std::move(volumes));
-  // While the window is built the tree takes the working folder and reports it
+  // While the window is built the tree takes the start folder and reports it
   // into the folder field.
   DirectoryOutline1->SetFolder(QFile::decodeName(FileListBox1.c_str()));
   TntEdit1->setFocus();

@@ -11,6 +11,7 @@
 #include "convert/kvtml_folder.h"
 #include "desktop/volumes.h"
 #include "platform/launcher.h"
+#include "platform/posix_file_system.h"
 #include "settings/settings.h"
 
 class QLabel;
@@ -40,8 +41,9 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds every control; the folder tree takes the working folder and reports
-  // it into the folder field. Shows the settings' warning, if any, in the error
+  // Builds every control; the folder tree takes the start folder and reports it
+  // into the folder field. The start folder is the working folder, else the
+  // user's home folder, else none (an empty field). Shows the settings' warning, if any, in the error
   // box. `launcher` opens the web page; it must outlive the window. `volumes` are
   // the drives of the tree and the selector.
   TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes = MountedVolumes,
@@ -61,7 +63,8 @@ class TForm1 : public QWidget {
   FolderTree* DirectoryOutline1;  // folder tree
 
   // The working data that hidden controls held: the folder that the name list
-  // listed last (at first the working folder), handed to each run.
+  // listed last (at first the start folder; empty when there is none), handed
+  // to each run.
   std::string FileListBox1;
 
  public slots:
@@ -80,6 +83,7 @@ class TForm1 : public QWidget {
   void CreateControls(VolumeSource volumes);
   QLabel* CreateLabel(const char* caption, const QRect& place, bool italic);
 
+  PosixFileSystem file_system_;
   Settings settings_;
   TextSetup text_setup_;
   ConvertSetup setup_;  // its accent table holds the lists Remplac and Recherc

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/error.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -23,9 +24,18 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
 }
 
 void ReportFolderNotFound(std::string_view folder) {
-  std::fprintf(stderr,
-               "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
-               ValidUtf8(folder).c_str());
+  std::fprintf(stderr, "%s\n", FolderNotFound(folder).what());
+}
+
+std::optional<std::string> CurrentFolder(FileSystem& file_system) {
+  std::optional<std::string> folder = file_system.WorkingFolder();
+  if (!folder) {
+    std::fputs(
+        "Dossier courant introuvable ou inaccessible / Current folder not found or not "
+        "accessible\n",
+        stderr);
+  }
+  return folder;
 }
 
 }  // namespace quillane

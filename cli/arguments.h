@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace quillane {
 
 // The operands of `args`: every argument but a first "--", which ends the options
@@ -16,6 +18,11 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
 
 // Reports, on standard error, a folder that does not exist or cannot be entered.
 void ReportFolderNotFound(std::string_view folder);
+
+// The working folder, which completes a FOLDER that is missing or relative; when
+// it cannot be read (removed, or no permission), reports that on standard error
+// and gives nothing.
+std::optional<std::string> CurrentFolder(FileSystem& file_system);
 
 }  // namespace quillane
 

@@ -10,7 +10,7 @@
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
 #include "platform/utf.h"
-#include "platform/folder_lister.h"
+#include "platform/posix_file_system.h"
 #include "settings/settings.h"
 
 namespace quillane {
@@ -44,14 +44,21 @@ int RunConvert(const std::vector<std::string>& args) {
   const TextSetup text = OpenTextSetup(ReadSettings());
   if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
 
-  const std::string current_folder = WorkingFolder();
-  const std::optional<std::string> folder = ChooseKvtmlFolder(folder_text, current_folder);
+  PosixFileSystem file_system;
+  std::string current_folder;
+  if (!folder_text.starts_with('/')) {
+    std::optional<std::string> working_folder = CurrentFolder(file_system);
+    if (!working_folder) return kExitUsage;
+    current_folder = std::move(*working_folder);
+  }
+  const std::optional<std::string> folder =
+      ChooseKvtmlFolder(file_system, folder_text, current_folder);
   if (!folder) {
     ReportFolderNotFound(folder_text);
     return kExitUsage;
   }
 
-  const ConvertSetup setup{text.code_page, AccentTable::For(text.code_page),
+  const ConvertSetup setup{file_system, text.code_page, AccentTable::For(text.code_page),
                            Collation(text.collation_locale), current_folder};
   const bool show_progress = isatty(STDERR_FILENO);
   ConvertObserver observer;

@@ -1,10 +1,14 @@
 // quillane: the command-line front end of the Lexifind and Cardmill cores.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "platform/error.h"
+#include "platform/utf.h"
 #include "quillane_version.h"
 
 namespace {
@@ -23,9 +27,7 @@ constexpr char kUsage[] =
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
     "             2 a usage error, or a FOLDER that cannot be entered.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fputs(kUsage, stderr);
@@ -43,6 +45,24 @@ int main(int argc, char** argv) {
   }
   if (command == "search") return quillane::RunSearch(args);
   if (command == "convert") return quillane::RunConvert(args);
-  std::fprintf(stderr, "Commande inconnue / Unknown command: %s\n%s", command.c_str(), kUsage);
+  std::fprintf(stderr, "Commande inconnue / Unknown command: %s\n%s",
+               quillane::PrintableUtf8(command).c_str(), kUsage);
   return quillane::kExitUsage;
+}
+
+}  // namespace
+
+// Whatever escapes a command, on this thread or handed over from a worker
+// thread, ends it with one line and status 1: never an abort or a core dump.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Mémoire insuffisante / Out of memory\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", quillane::ErrorBoxText(quillane::ValidUtf8(error.what())).c_str());
+  } catch (...) {
+    std::fputs("Erreur inconnue / Unknown error\n", stderr);
+  }
+  return quillane::kExitFailed;
 }

@@ -7,7 +7,9 @@
 #include "cli/commands.h"
 #include "fiche/collation.h"
 #include "platform/utf.h"
-#include "platform/folder_lister.h"
+#include "platform/error.h"
+#include "platform/path.h"
+#include "platform/posix_file_system.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
 #include "settings/settings.h"
@@ -45,12 +47,22 @@ int RunSearch(const std::vector<std::string>& args) {
   const TextSetup text = OpenTextSetup(ReadSettings());
   if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
   const Collation collation(text.collation_locale);
-  PosixFolderLister lister;
-  const SearchContext context{text.code_page, collation, lister, WorkingFolder(), {}};
+  PosixFileSystem file_system;
   const std::string folder = operands.size() == 2 ? operands[1] : std::string();
+  std::string current_folder;
+  if (!folder.starts_with('/')) {
+    std::optional<std::string> working_folder = CurrentFolder(file_system);
+    if (!working_folder) return kExitUsage;
+    current_folder = std::move(*working_folder);
+  }
+  SearchContext context{text.code_page, collation, file_system, current_folder, {}, {}, {}};
+  context.fiche_not_opened = [](const std::string& path) {
+    std::fprintf(stderr, "%s\n", CannotOpenFile(PrintableUtf8(path)).what());
+  };
+  context.folder_not_entered = [](const std::string& path) { ReportFolderNotFound(path); };
   const RawResults raw = SearchFiches(Utf8ToUtf16(operands[0]), folder, context);
   if (!raw.root_entered) {
-    ReportFolderNotFound(RootFolderPath(folder, context.current_folder));
+    ReportFolderNotFound(NormalPath(folder, current_folder));
     return kExitUsage;
   }
   // The lines of the results memo, printed as they are sorted, without the copy

@@ -12,11 +12,13 @@
 #include "convert/accent_table.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
+#include "platform/file_system.h"
 
 namespace quillane {
 
 // The plain values a run needs from its front end.
 struct ConvertSetup {
+  FileSystem& file_system;
   CodePage code_page;          // the ANSI code page of the entry texts
   AccentTable accents;         // AccentTable::For(code_page)
   Collation collation;         // the order of the file names
@@ -39,18 +41,19 @@ struct ConvertReport {
 
 // The folder that `folder_text` (file system bytes) names: a folder, or the
 // folder of an existing file; relative texts are completed against
-// `current_folder`. The result is absolute and lexically normal ("." and ".."
-// resolved, symbolic links kept), without a final "/" except for "/". Empty
-// when the text is empty or names nothing that can be listed.
-std::optional<std::string> ChooseKvtmlFolder(std::string_view folder_text,
+// `current_folder` (NormalPath: symbolic links kept). Empty when the text is
+// empty or names nothing that can be entered; a text that ends in "/" or "/."
+// must name a folder.
+std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system,
+                                             std::string_view folder_text,
                                              std::string_view current_folder);
 
 // The names (file system bytes) of the regular, non-hidden files of `folder`
 // whose names end in ".kvtml", letter case ignored; symbolic links count by what
-// they point to (a dangling link is not listed). Sorted by `collation` on the
-// names read as UTF-8, ties by their bytes. A folder that cannot be read lists
-// nothing.
-std::vector<std::string> ListKvtmlNames(const std::string& folder, const Collation& collation);
+// they point to (a dangling link is not listed). Sorted by Collation::SortNames.
+// A folder that cannot be read lists nothing.
+std::vector<std::string> ListKvtmlNames(FileSystem& file_system, const Folder& folder,
+                                        const Collation& collation);
 
 // The name without its final ".kvtml", letter case ignored ("VOC.KVTML" gives
 // "VOC", "a.kvtml.kvtml" gives "a.kvtml").
@@ -58,7 +61,8 @@ std::string KvtmlBaseName(std::string_view name);
 
 // The run. The folder is ChooseKvtmlFolder(folder_text), or `last_folder` when
 // that is empty; `last_folder` (kept by the front end between runs, at first its
-// current folder) becomes the folder listed. The folder is listed afresh by every
+// current folder; empty when it has none) becomes the folder listed; when that
+// is still empty or cannot be entered, the run fails with the folder error. The folder is listed afresh by every
 // run. For each name in order: load the KVTML file (its encoding found as for a
 // fiche), ConvertKvtmlLines, and write the fiche as base name + "+"... + ".fic",
 // adding "+" while a file (not a folder) of that name exists. A KVTML version 2

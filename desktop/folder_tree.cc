@@ -1,6 +1,7 @@
 #include "desktop/folder_tree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -10,11 +11,14 @@
 #include <QStyledItemDelegate>
 
 #include "desktop/svg_icon.h"
+#include "platform/path.h"
 
 namespace quillane {
 
 QString TreeFolderPath(const QString& text, const QString& current_folder) {
-  return QDir::cleanPath(QDir::isAbsolutePath(text) ? text : current_folder + "/" + text);
+  return QFile::decodeName(
+      NormalPath(QFile::encodeName(text).toStdString(), QFile::encodeName(current_folder).toStdString())
+          .c_str());
 }
 
 // The file-system model cut down to one volume: of the top folder's parent only
@@ -125,14 +129,15 @@ FolderTree::~FolderTree() = default;
 void FolderTree::SetFolder(const QString& text) {
   if (text.isEmpty()) return;
   const QString path = TreeFolderPath(text, current_folder_);
-  if (path == folder_) return;
+  if (path.isEmpty() || path == folder_) return;
   TakeFolder(path);
 }
 
 void FolderTree::SetDrive(const QString& top_folder) {
   if (top_folder.isEmpty() || top_folder == drive_) return;
   const QFileInfo top(top_folder);
-  TakeFolder(top.isDir() && top.isExecutable() ? top_folder : current_folder_);
+  const QString folder = top.isDir() && top.isExecutable() ? top_folder : current_folder_;
+  if (!folder.isEmpty()) TakeFolder(folder);
 }
 
 void FolderTree::TakeFolder(const QString& path) {

@@ -14,9 +14,8 @@ namespace quillane {
 
 class FolderTreeModel;
 
-// The tree's form of a folder text: made absolute against `current_folder` when
-// relative, "." and ".." resolved by name, repeated "/" and a trailing "/"
-// dropped (only "/" ends in "/"). Letter case is kept. The disk is not asked.
+// The tree's form of a folder text: its NormalPath against `current_folder`
+// (empty when the text is relative and there is no current folder).
 QString TreeFolderPath(const QString& text, const QString& current_folder);
 
 // A QTreeView over a QFileSystemModel: folders only, hidden ones (name beginning
@@ -30,8 +29,9 @@ class FolderTree : public QTreeView {
   Q_OBJECT
 
  public:
-  // `working_folder` is the first current folder (the program's working folder);
-  // the tree holds no folder until the first SetFolder or SetDrive.
+  // `working_folder` is the first current folder (the program's start folder;
+  // empty when it has none); the tree holds no folder until the first SetFolder
+  // or SetDrive.
   explicit FolderTree(const QString& working_folder, VolumeSource volumes = MountedVolumes,
                       QWidget* parent = nullptr);
   ~FolderTree() override;
@@ -39,7 +39,8 @@ class FolderTree : public QTreeView {
   // The tree's folder: absolute, without a trailing "/" except "/"; may name a
   // folder that does not exist.
   const QString& folder() const { return folder_; }
-  // An empty text does nothing. Otherwise the text in its TreeFolderPath form
+  // An empty text, or an empty TreeFolderPath form, does nothing. Otherwise the
+  // text in its TreeFolderPath form
   // becomes the folder, whether it exists or not, unless it equals the folder
   // (exact comparison: letter case counts), which does nothing. A folder on
   // another volume is taken as it is, the tree rebuilt on that volume. Emits

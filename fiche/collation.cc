@@ -1,5 +1,7 @@
 #include "fiche/collation.h"
 
+#include "platform/utf.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/ucol.h>
@@ -88,6 +90,21 @@ std::string EnvironmentLocale(const char* category) {
     if (value && *value) return value;
   }
   return {};
+}
+
+void Collation::SortNames(std::vector<std::string>& names) const {
+  if (names.size() < 2) return;
+  std::vector<std::pair<std::string, std::string*>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(SortKey(Utf8ToUtf16(name)), &name);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return *a.second < *b.second;
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (auto& [key, name] : keyed) sorted.push_back(std::move(*name));
+  names = std::move(sorted);
 }
 
 }  // namespace quillane

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane {
 
@@ -37,6 +38,10 @@ class Collation {
   // nothing, and equal complete keys mean that only the code units differ.
   // Much cheaper than SortKey on long texts: only the start of a text is read.
   size_t SortKeyPrefix(std::u16string_view text, unsigned char* out, size_t max_bytes) const;
+
+  // Sorts file names (file-system bytes) by the collation of their text read as
+  // UTF-8 (ill-formed bytes as U+FFFD), names of the same text by their bytes.
+  void SortNames(std::vector<std::string>& names) const;
 
  private:
   struct Impl;

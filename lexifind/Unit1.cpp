@@ -112,6 +112,11 @@ QString LexifindDefaultFolder() {
   return QFileInfo(installed).isDir() ? installed : QStringLiteral(QUILLANE_SAMPLE_FICHES);
 }
 
+QString TForm1::StartFolder() {
+  const std::optional<std::string> working_folder = file_system_.WorkingFolder();
+  return working_folder ? QFile::decodeName(working_folder->c_str()) : LexifindDefaultFolder();
+}
+
 TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
@@ -126,8 +131,8 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
   setAutoFillBackground(true);
   SetColor(this, QPalette::Window, Qt::black);
   CreateControls(std::move(volumes));
-  // While the window is built the tree reports the working folder to the field.
-  DirectoryOutline1->SetFolder(QString::fromStdString(WorkingFolder()));
+  // While the window is built the tree reports the start folder to the field.
+  DirectoryOutline1->SetFolder(StartFolder());
   FormCreate();
   Edit2->setFocus();
 }
@@ -222,7 +227,7 @@ void TForm1::CreatePanel(VolumeSource volumes) {
       {8, 8, 467, 13}, Panel1);
 
   DirectoryOutline1 =
-      new FolderTree(QString::fromStdString(WorkingFolder()), std::move(volumes), Panel1);
+      new FolderTree(StartFolder(), std::move(volumes), Panel1);
   DirectoryOutline1->setGeometry(8, 48, 561, 289);
   connect(DirectoryOutline1, &FolderTree::changed, this, &TForm1::DirectoryOutline1Change);
 
@@ -251,8 +256,13 @@ void TForm1::Button1Click() {
     Memo2->hide();
     ListBox2->hide();
     PaintWhileBusy paint;
-    const SearchContext context{text_setup_.code_page, collation_, lister_,
-                                DirectoryOutline1->current_folder().toStdString(), std::ref(paint)};
+    const SearchContext context{text_setup_.code_page,
+                                collation_,
+                                file_system_,
+                                QFile::encodeName(DirectoryOutline1->current_folder()).toStdString(),
+                                std::ref(paint),
+                                {},
+                                {}};
     Memo1 = SearchFiches(ToU16(Edit2->text()), Edit1->text().toStdString(), context);
     ListBox1 = BuildResultList(Memo1, text_setup_.code_page, collation_);
     ShowResultList();

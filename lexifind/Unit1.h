@@ -10,7 +10,7 @@
 #include "desktop/volumes.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
-#include "platform/folder_lister.h"
+#include "platform/posix_file_system.h"
 #include "platform/launcher.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
@@ -96,6 +96,9 @@ class TForm1 : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The working folder, or the default fiches when it cannot be read (removed,
+  // or no permission): completes relative folder texts until a folder is chosen.
+  QString StartFolder();
   void CreateControls(VolumeSource volumes);
   void CreatePanel(VolumeSource volumes);
   void WidenResultList();
@@ -105,7 +108,7 @@ class TForm1 : public QWidget {
   TextSetup text_setup_;
   Collation collation_;
   Launcher& launcher_;
-  PosixFolderLister lister_;
+  PosixFileSystem file_system_;
   ResultFileListModel* result_files_;
 };
 

@@ -19,4 +19,9 @@ Error CannotCreateFile(std::string_view path) {
   return Error("Impossible de créer le fichier " + ValidUtf8(path));
 }
 
+Error FolderNotFound(std::string_view path) {
+  return Error("Dossier introuvable ou inaccessible / Folder not found or not accessible: " +
+               PrintableUtf8(path));
+}
+
 }  // namespace quillane

@@ -1,13 +1,20 @@
 #include "platform/new_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
 
+#include "platform/file_descriptor.h"
 #include "platform/file_io.h"
 
 namespace quillane {
@@ -15,6 +22,35 @@ namespace quillane {
 namespace {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The file to remove when a signal ends the process; written before `armed` is
+// set, so that the handler never sees half a name.
+int pending_folder = -1;
+char pending_name[NAME_MAX + 1];
+volatile sig_atomic_t armed = 0;
+
+void RemovePendingAndDie(int signal_number) {
+  if (armed) unlinkat(pending_folder, pending_name, 0);
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void InstallHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal_number : kCleanupSignals) {
+      struct sigaction current;
+      if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        continue;  // ignored, or someone else's handler: leave it
+      }
+      struct sigaction action = {};
+      action.sa_handler = RemovePendingAndDie;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
 
 // Creates a new hidden file in the folder (hidden, so no listing takes it in);
 // returns its descriptor and sets `name`, or -1.
@@ -35,30 +71,39 @@ bool RenameUnsupported(int error) {
 }
 bool LinkUnsupported(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
 
+// Writes all of `bytes` to `fd`, retrying short and interrupted writes.
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 NewFileResult WriteExclusive(int folder_fd, const std::string& name, std::string_view bytes) {
   const int fd = openat(folder_fd, name.c_str(), kCreateFlags, 0666);
   if (fd < 0) return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+  const RemoveOnSignal guard(folder_fd, name);
   if (WriteAndClose(fd, bytes)) return NewFileResult::kWritten;
   unlinkat(folder_fd, name.c_str(), 0);
   return NewFileResult::kFailed;
 }
 
-}  // namespace
-
-NewFileResult WriteNewFile(int folder_fd, const std::string& name, std::string_view bytes,
-                           PlaceMethod first_method) {
-  if (first_method == PlaceMethod::kExclusive) return WriteExclusive(folder_fd, name, bytes);
-
+NewFileResult WriteThroughTemporary(int folder_fd, const std::string& name,
+                                    std::string_view bytes, PlaceMethod method) {
   std::string temporary;
   const int fd = CreateTemporary(folder_fd, temporary);
   if (fd < 0) return NewFileResult::kFailed;
+  const RemoveOnSignal guard(folder_fd, temporary);
   const auto drop_temporary = [&] { unlinkat(folder_fd, temporary.c_str(), 0); };
   if (!WriteAndClose(fd, bytes)) {
     drop_temporary();
     return NewFileResult::kFailed;
   }
-
-  if (first_method == PlaceMethod::kRenameNoReplace) {
+  if (method == PlaceMethod::kRenameNoReplace) {
     if (renameat2(folder_fd, temporary.c_str(), folder_fd, name.c_str(), RENAME_NOREPLACE) == 0) {
       return NewFileResult::kWritten;
     }
@@ -75,6 +120,59 @@ NewFileResult WriteNewFile(int folder_fd, const std::string& name, std::string_v
   if (error == EEXIST) return NewFileResult::kTaken;
   if (LinkUnsupported(error)) return WriteExclusive(folder_fd, name, bytes);
   return NewFileResult::kFailed;
+}
+
+// kUnnamed; nothing when the file system or the system lacks O_TMPFILE or
+// /proc, so that the next method is tried.
+std::optional<NewFileResult> WriteUnnamed(int folder_fd, const std::string& name,
+                                          std::string_view bytes) {
+  FileDescriptor file(openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!file.valid()) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
+      return std::nullopt;
+    }
+    return NewFileResult::kFailed;
+  }
+  char proc_path[64];
+  snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file.get());
+  struct stat st;
+  if (stat(proc_path, &st) != 0) return std::nullopt;
+  if (!WriteAll(file.get(), bytes)) return NewFileResult::kFailed;
+  if (linkat(AT_FDCWD, proc_path, folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+  }
+  // A failing close can mean lost data (network file systems): the name goes again.
+  if (close(file.Release()) != 0) {
+    unlinkat(folder_fd, name.c_str(), 0);
+    return NewFileResult::kFailed;
+  }
+  return NewFileResult::kWritten;
+}
+
+}  // namespace
+
+RemoveOnSignal::RemoveOnSignal(int folder_fd, const std::string& name) {
+  InstallHandlers();
+  armed = 0;
+  pending_folder = folder_fd;
+  const size_t length = std::min(name.size(), sizeof pending_name - 1);
+  std::memcpy(pending_name, name.data(), length);
+  pending_name[length] = '\0';
+  armed = 1;
+}
+
+RemoveOnSignal::~RemoveOnSignal() { armed = 0; }
+
+NewFileResult WriteNewFile(int folder_fd, const std::string& name, std::string_view bytes,
+                           PlaceMethod first_method) {
+  if (first_method == PlaceMethod::kUnnamed) {
+    if (const std::optional<NewFileResult> result = WriteUnnamed(folder_fd, name, bytes)) {
+      return *result;
+    }
+    first_method = PlaceMethod::kRenameNoReplace;
+  }
+  if (first_method == PlaceMethod::kExclusive) return WriteExclusive(folder_fd, name, bytes);
+  return WriteThroughTemporary(folder_fd, name, bytes, first_method);
 }
 
 }  // namespace quillane

@@ -1,54 +1,46 @@
 #include "search/folder_walk.h"
 
-#include <algorithm>
 #include <deque>
-#include <utility>
+#include <memory>
 
-#include "platform/utf.h"
+#include "platform/path.h"
 
 namespace quillane {
 
-void SortNames(std::vector<std::string>& names, const Collation& collation) {
-  if (names.size() < 2) return;
-  std::vector<std::pair<std::string, std::string*>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.emplace_back(collation.SortKey(Utf8ToUtf16(name)), &name);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return *a.second < *b.second;
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(names.size());
-  for (auto& [key, name] : keyed) sorted.push_back(std::move(*name));
-  names = std::move(sorted);
+bool IsFicheName(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view e = name.substr(name.size() - 4);
+  return e[0] == '.' && (e[1] | 0x20) == 'f' && (e[2] | 0x20) == 'i' && (e[3] | 0x20) == 'c';
 }
 
-void WalkFolders(const std::string& root, FolderLister& lister, const Collation& collation,
+void WalkFolders(const std::string& root, FileSystem& file_system, const Collation& collation,
                  WalkVisitor& visitor) {
-  std::deque<std::string> queue{root};
+  const std::unique_ptr<Folder> root_folder = file_system.OpenFolder(root);
+  std::deque<std::string> queue{""};  // paths relative to the root
   FolderListing listing;
   std::string fiche_path;
   while (!queue.empty() && !visitor.Stopped()) {
-    std::string folder = std::move(queue.front());
+    const std::string relative = std::move(queue.front());
     queue.pop_front();
-    if (folder.starts_with("//")) folder.erase(0, 1);  // entering "//name" gives "/name"
-    const bool entered = lister.List(folder, listing);
-    visitor.OnFolder(folder, entered);
+    std::unique_ptr<Folder> below;
+    if (root_folder && !relative.empty()) below = file_system.OpenFolderBelow(*root_folder, relative);
+    const Folder* folder = relative.empty() ? root_folder.get() : below.get();
+    const std::string path = folder         ? folder->path()
+                             : relative.empty() ? root
+                             : root == "/"      ? "/" + relative
+                                                : JoinPath(root, relative);
+    const bool entered = folder && file_system.List(*folder, IsFicheName, listing);
+    visitor.OnFolder(path, entered);
     if (!entered) continue;
-    SortNames(listing.fiches, collation);
-    bool failed = false;
-    for (const std::string& name : listing.fiches) {
-      fiche_path = folder;
-      fiche_path += '/';
-      fiche_path += name;
-      if (!visitor.OnFiche(fiche_path)) {
-        failed = true;
-        break;
-      }
+    collation.SortNames(listing.files);
+    for (const std::string& name : listing.files) {
+      fiche_path = JoinPath(path, name);
+      visitor.OnFiche(*folder, name, fiche_path);
     }
-    if (failed) continue;
-    SortNames(listing.sub_folders, collation);
-    for (const std::string& name : listing.sub_folders) queue.push_back(folder + "/" + name);
+    collation.SortNames(listing.folders);
+    for (const std::string& name : listing.folders) {
+      queue.push_back(relative.empty() ? name : JoinPath(relative, name));
+    }
   }
 }
 

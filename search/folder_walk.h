@@ -3,10 +3,10 @@
 #define QUILLANE_SEARCH_FOLDER_WALK_H_
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "fiche/collation.h"
-#include "platform/folder_lister.h"
+#include "platform/file_system.h"
 
 namespace quillane {
 
@@ -15,23 +15,32 @@ class WalkVisitor {
   virtual ~WalkVisitor() = default;
   // Each folder taken off the queue, with whether it could be entered and listed.
   virtual void OnFolder(const std::string& path, bool entered) = 0;
-  // Each fiche of an entered folder, by its path; false when it cannot be opened,
-  // which ends the work on its folder.
-  virtual bool OnFiche(const std::string& path) = 0;
+  // Each fiche of an entered folder: its name in `folder` and its path. The
+  // folder stays open and the same folder during the call.
+  virtual void OnFiche(const Folder& folder, const std::string& name, const std::string& path) = 0;
   // True to end the walk before the queue is empty.
   virtual bool Stopped() const { return false; }
 };
 
-// Sorts file names by the collation of their text decoded from UTF-8 (ill-formed
-// bytes as U+FFFD), names of the same text by their bytes.
-void SortNames(std::vector<std::string>& names, const Collation& collation);
+// "*.fic" with letter case ignored; ".fic" alone matches, as the pattern's "*"
+// may stand for nothing.
+bool IsFicheName(std::string_view name);
 
-// Walks the tree below the folder path `root` (see RootFolderPath) breadth-first:
-// each folder once, its fiches, then its sub-folders queued, both in SortNames
-// order. A sub-folder's path is its folder's path, "/" and its name; "//name"
-// (below "/") is entered as "/name", while a fiche of "/" stays "//name.fic".
-// A folder whose fiche cannot be opened queues no sub-folder.
-void WalkFolders(const std::string& root, FolderLister& lister, const Collation& collation,
+// Walks the tree below the folder path `root` (absolute and normal, see
+// NormalPath) and promises:
+// - breadth-first: the root, then its sub-folders, then theirs, level by level;
+//   each folder's fiches, then its sub-folders queued, both in SortNames order;
+// - each folder once: only real sub-folders are queued, never a symbolic link;
+// - never through a link: the root may be reached through links, as the user
+//   typed it, but every folder below it is entered from the root without
+//   following any (FileSystem::OpenFolderBelow), so a folder swapped for a link
+//   after its listing counts as a folder that cannot be entered;
+// - a sub-folder's path is its folder's path, "/" and its name ("/name" below
+//   "/"), while a fiche of "/" is "//name.fic".
+// A folder that cannot be entered gives OnFolder(path, false) and nothing else.
+// The queue keeps paths, not open folders, so that wide trees cannot run out
+// of descriptors.
+void WalkFolders(const std::string& root, FileSystem& file_system, const Collation& collation,
                  WalkVisitor& visitor);
 
 }  // namespace quillane

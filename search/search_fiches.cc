@@ -5,12 +5,12 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/path.h"
 #include "platform/utf.h"
 #include "search/fiche_matcher.h"
 #include "search/folder_walk.h"
@@ -61,14 +61,16 @@ void AppendResultLine(const FicheLines& lines, size_t d, std::u16string_view sho
 class Handover : public WalkVisitor {
  public:
   struct Item {
-    enum Kind { kFolder, kFiche, kEnd } kind;
+    // kFolder: `entered` tells whether it could be; kUnopened: a fiche that
+    // could not be opened.
+    enum Kind { kFolder, kFiche, kUnopened, kEnd } kind;
     bool entered = false;
     std::string path;
     FicheLines* lines = nullptr;
   };
 
-  Handover(FolderLister& lister, const CodePage& code_page)
-      : lister_(lister), code_page_(code_page), slots_(kFicheSlots) {
+  Handover(FileSystem& file_system, const CodePage& code_page)
+      : file_system_(file_system), code_page_(code_page), slots_(kFicheSlots) {
     for (FicheLines& slot : slots_) free_.push_back(&slot);
   }
 
@@ -76,7 +78,7 @@ class Handover : public WalkVisitor {
   void OnFolder(const std::string& path, bool entered) override {
     Push({Item::kFolder, entered, path, nullptr});
   }
-  bool OnFiche(const std::string& path) override {
+  void OnFiche(const Folder& folder, const std::string& name, const std::string& path) override {
     FicheLines* slot;
     {
       std::unique_lock lock(mutex_);
@@ -86,19 +88,29 @@ class Handover : public WalkVisitor {
         slot_freed_.wait(lock);
         walker_waits_ = false;
       }
-      if (cancelled_) return false;
+      if (cancelled_) return;
       slot = free_.back();
       free_.pop_back();
     }
-    try {
-      lister_.Load(path, code_page_, *slot);
-    } catch (const Error&) {
-      std::lock_guard lock(mutex_);
-      free_.push_back(slot);  // never queued, so never counted
-      return false;
+    bool opened = file_system_.ReadFile(folder, name, bytes_) == ReadFailure::kNone;
+    if (opened) {
+      try {
+        slot->Decode(bytes_, code_page_);
+      } catch (const std::bad_alloc&) {
+        *slot = FicheLines();
+        opened = false;  // too large for memory: as if it could not be opened
+      }
+    }
+    if (bytes_.capacity() > kLargeFicheUnits * sizeof(char16_t)) bytes_ = std::string();
+    if (!opened) {
+      {
+        std::lock_guard lock(mutex_);
+        free_.push_back(slot);  // never queued, so never counted
+      }
+      Push({Item::kUnopened, false, path, nullptr});
+      return;
     }
     Push({Item::kFiche, true, path, slot});
-    return true;
   }
   bool Stopped() const override {
     std::lock_guard lock(mutex_);
@@ -152,8 +164,9 @@ class Handover : public WalkVisitor {
     if (matcher_waits_ && items_.size() >= kBatch) item_pushed_.notify_one();
   }
 
-  FolderLister& lister_;
+  FileSystem& file_system_;
   const CodePage& code_page_;
+  std::string bytes_;  // the last fiche's bytes, reused by the walking thread
   std::vector<FicheLines> slots_;
   mutable std::mutex mutex_;
   // Each side is woken only when it waits, and then once per batch.
@@ -180,29 +193,21 @@ void RawResults::Add(std::u16string_view line, uint32_t fiche) {
   chunk += line;
 }
 
-std::string RootFolderPath(std::string_view root_folder, std::string_view current_folder) {
-  std::filesystem::path path{std::string(root_folder)};
-  if (path.is_relative()) path = std::filesystem::path(std::string(current_folder)) / path;
-  std::string folder = path.lexically_normal().string();
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder.empty() ? "/" : folder;
-}
-
 RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
                         const SearchContext& context) {
   RawResults raw;
   raw.header = u"Résultats de la recherche sur / Results for: ";
   raw.header += word;
   raw.header += u'.';
-  const std::string root = RootFolderPath(root_folder, context.current_folder);
+  const std::string root = NormalPath(root_folder, context.current_folder);
 
   // One thread walks and loads ahead; this one matches, so that reading and
   // decoding the next fiche overlaps the search of the current one.
-  Handover handover(context.lister, context.code_page);
+  Handover handover(context.file_system, context.code_page);
   std::thread walker([&] {
     std::exception_ptr failure;
     try {
-      WalkFolders(root, context.lister, context.collation, handover);
+      WalkFolders(root, context.file_system, context.collation, handover);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -225,9 +230,17 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
     Handover::Item item = handover.Pop(context.progress);
     if (item.kind == Handover::Item::kEnd) break;
     if (item.kind == Handover::Item::kFolder) {
-      if (first_folder) raw.root_entered = item.entered;
+      if (first_folder) {
+        raw.root_entered = item.entered;
+      } else if (!item.entered && context.folder_not_entered) {
+        context.folder_not_entered(item.path);
+      }
       first_folder = false;
       if (context.progress) context.progress();
+      continue;
+    }
+    if (item.kind == Handover::Item::kUnopened) {
+      if (context.fiche_not_opened) context.fiche_not_opened(item.path);
       continue;
     }
     const FicheLines& lines = *item.lines;

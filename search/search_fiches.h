@@ -11,7 +11,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
-#include "platform/folder_lister.h"
+#include "platform/file_system.h"
 #include "search/huge_page_allocator.h"
 
 namespace quillane {
@@ -20,11 +20,15 @@ namespace quillane {
 struct SearchContext {
   const CodePage& code_page;   // the ANSI code page: matching and the fiches without BOM
   const Collation& collation;  // the order of each folder's fiches and sub-folders
-  FolderLister& lister;        // the file system; used from one worker thread at a time
+  FileSystem& file_system;     // used from one worker thread at a time
   std::string current_folder;  // completes a relative root; the search never changes it
   // Called now and then (at least once per folder) on the calling thread, so that
   // a window can keep painting; may be empty.
   std::function<void()> progress;
+  // Called on the calling thread, in walk order, for each fiche that cannot be
+  // opened and each folder below the root that cannot be entered; may be empty.
+  std::function<void(const std::string& path)> fiche_not_opened;
+  std::function<void(const std::string& path)> folder_not_entered;
 };
 
 // The raw result buffer: the header line, then one record per matching fiche
@@ -66,18 +70,14 @@ struct RawResults {
   void Add(std::u16string_view line, uint32_t fiche);
 };
 
-// The root folder's path for the folder text `root_folder` (file-system bytes):
-// made absolute against `current_folder` when relative, "." and ".." and repeated
-// "/" resolved by name (the file system is not asked), no trailing "/" except for
-// "/". Letter case is kept. An empty text gives `current_folder`.
-std::string RootFolderPath(std::string_view root_folder, std::string_view current_folder);
-
-// Searches every fiche below `root_folder` (see RootFolderPath) for `word`.
-// Folders are walked breadth-first; each folder's fiches, then its sub-folders,
-// in collation order of their names (decoded from UTF-8; ties by bytes). A fiche
-// that cannot be opened ends the work on its folder, silently: the fiches read
-// before it keep their results and its sub-folders are not walked. A sub-folder
-// that cannot be entered gives nothing. Never throws for what it finds on disk.
+// Searches every fiche below `root_folder` (made absolute and normal against
+// the context's current folder by NormalPath) for `word`. Folders are walked as
+// WalkFolders promises: breadth-first, each once, never through a symbolic link;
+// each folder's fiches, then its sub-folders, in collation order of their names.
+// A fiche that cannot be opened (or that could not fit in memory) is skipped
+// alone: the rest of its folder and its sub-folders are searched as usual. A
+// sub-folder that cannot be entered gives nothing. Both are reported through
+// the context's callbacks only. Never throws for what it finds on disk.
 // The result lines show a path as its bytes decoded as UTF-8 (ill-formed bytes as
 // U+FFFD) with control characters as "?"; the record keeps the real path.
 RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,

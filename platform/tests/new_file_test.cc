@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,10 +71,12 @@ TEST_P(WriteNewFileTest, FailsInAFolderItMayNotWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, WriteNewFileTest,
-                         testing::Values(PlaceMethod::kRenameNoReplace, PlaceMethod::kLink,
-                                         PlaceMethod::kExclusive),
+                         testing::Values(PlaceMethod::kUnnamed, PlaceMethod::kRenameNoReplace,
+                                         PlaceMethod::kLink, PlaceMethod::kExclusive),
                          [](const testing::TestParamInfo<PlaceMethod>& info) {
                            switch (info.param) {
+                             case PlaceMethod::kUnnamed:
+                               return "Unnamed";
                              case PlaceMethod::kRenameNoReplace:
                                return "RenameNoReplace";
                              case PlaceMethod::kLink:
@@ -82,6 +86,49 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, WriteNewFileTest,
                            }
                            return "";
                          });
+
+// A kill at any moment, SIGKILL included, leaves either nothing or the whole
+// file: the new file has no name until it is complete.
+TEST(WriteNewFileKillTest, AKilledWriterLeavesNoTemporaryName) {
+  TempFolder folder;
+  const std::string bytes(64 << 20, 'x');
+  for (int delay_us : {0, 2000, 20000}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+      for (int i = 0;; ++i) WriteNewFile(fd, "voc" + std::to_string(i) + ".fic", bytes);
+    }
+    usleep(delay_us);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (const std::string& name : Entries(folder)) {
+      EXPECT_TRUE(name.starts_with("voc")) << name;
+      EXPECT_EQ(std::filesystem::file_size(folder / name), bytes.size()) << name;
+    }
+  }
+}
+
+// On file systems without unnamed files, the temporary name goes with the
+// process when one of the usual signals ends it.
+TEST(RemoveOnSignalTest, TheFileGoesWhenASignalEndsTheProcess) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    TempFolder folder;
+    folder.Write(".quillane-1-0.tmp", "half");
+    folder.Write("keep.fic", "kept");
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(signal_number, SIG_DFL);
+      const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+      const RemoveOnSignal guard(fd, ".quillane-1-0.tmp");
+      raise(signal_number);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"keep.fic"}) << signal_number;
+  }
+}
 
 }  // namespace
 }  // namespace quillane

@@ -10,7 +10,9 @@
 #include <cstdlib>
 
 #include "testing/temp_folder.h"
-#include "search/tests/fake_folder_lister.h"
+#include "platform/fake_file_system.h"
+#include "platform/posix_file_system.h"
+#include "testing/fiche_bytes.h"
 
 namespace quillane {
 namespace {
@@ -22,14 +24,20 @@ struct Found {
   std::vector<std::string> paths;
   uint64_t term_count;
   bool root_entered;
+  std::vector<std::string> not_opened;   // fiches, in walk order
+  std::vector<std::string> not_entered;  // folders below the root
 };
 
-Found Search(std::u16string_view word, std::string_view root, FolderLister& lister,
+Found Search(std::u16string_view word, std::string_view root, FileSystem& lister,
              std::string current_folder = "/") {
   const Collation collation;
-  const RawResults raw =
-      SearchFiches(word, root, {CodePage::Windows1252(), collation, lister, current_folder, {}});
-  Found found{{}, {}, raw.term_count, raw.root_entered};
+  Found found;
+  SearchContext context{CodePage::Windows1252(), collation, lister, current_folder, {}, {}, {}};
+  context.fiche_not_opened = [&](const std::string& path) { found.not_opened.push_back(path); };
+  context.folder_not_entered = [&](const std::string& path) { found.not_entered.push_back(path); };
+  const RawResults raw = SearchFiches(word, root, context);
+  found.term_count = raw.term_count;
+  found.root_entered = raw.root_entered;
   for (size_t i = 0; i < raw.size(); ++i) {
     found.lines.emplace_back(raw.Line(i));
     found.paths.push_back(raw.Path(i));
@@ -38,8 +46,8 @@ Found Search(std::u16string_view word, std::string_view root, FolderLister& list
 }
 
 TEST(SearchFichesTest, ResultLineHasItsEightPieces) {
-  FakeFolderLister lister;
-  lister.AddFiche("/fiches/anglais.fic",
+  FakeFileSystem lister;
+  lister.AddFile("/fiches/anglais.fic",
                   FicheBytes({u"Animaux", u"chien", u"dog", u"chat", u"cat"}));
   EXPECT_THAT(Search(u"ha", "/fiches", lister).lines,
               ElementsAre(u"chat : cat (Animaux·/fiches/anglais.fic¸)"));
@@ -50,21 +58,21 @@ TEST(SearchFichesTest, ResultLineHasItsEightPieces) {
 }
 
 TEST(SearchFichesTest, TermCountAndAnOddLastTermWithoutPartner) {
-  FakeFolderLister lister;
-  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux"}));
-  lister.AddFiche("/f/b.fic", FicheBytes({u"deux seul"}));  // a title only
-  lister.AddFiche("/f/c.fic", "");                          // an empty fiche
+  FakeFileSystem lister;
+  lister.AddFile("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux"}));
+  lister.AddFile("/f/b.fic", FicheBytes({u"deux seul"}));  // a title only
+  lister.AddFile("/f/c.fic", "");                          // an empty fiche
   const Found found = Search(u"deux", "/f", lister);
   EXPECT_EQ(found.term_count, 2u);
   EXPECT_THAT(found.lines, ElementsAre(u"deux :  (T·/f/a.fic¸)"));
 }
 
 TEST(SearchFichesTest, EmptyWordFindsNothingButCountsTerms) {
-  FakeFolderLister lister;
-  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux", u"two"}));
+  FakeFileSystem lister;
+  lister.AddFile("/f/a.fic", FicheBytes({u"T", u"un", u"one", u"deux", u"two"}));
   const Collation collation;
   const RawResults raw =
-      SearchFiches(u"", "/f", {CodePage::Windows1252(), collation, lister, "/", {}});
+      SearchFiches(u"", "/f", {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   EXPECT_EQ(raw.header, u"Résultats de la recherche sur / Results for: .");
   EXPECT_EQ(raw.size(), 0u);
   EXPECT_EQ(raw.term_count, 2u);
@@ -72,81 +80,76 @@ TEST(SearchFichesTest, EmptyWordFindsNothingButCountsTerms) {
 }
 
 TEST(SearchFichesTest, RootThatCannotBeEnteredGivesTheHeaderAlone) {
-  FakeFolderLister lister;
-  lister.AddFiche("/f/a.fic", FicheBytes({u"T", u"x", u"y"}));
+  FakeFileSystem lister;
+  lister.AddFile("/f/a.fic", FicheBytes({u"T", u"x", u"y"}));
   const Found found = Search(u"x", "/missing", lister);
   EXPECT_FALSE(found.root_entered);
   EXPECT_TRUE(found.lines.empty());
   EXPECT_EQ(found.term_count, 0u);
 }
 
-TEST(SearchFichesTest, ResultsBeforeAFicheThatCannotBeOpenedStay) {
-  FakeFolderLister lister;
-  lister.AddFiche("/f/a.fic", FicheBytes({u"A", u"x", u"y"}));
-  lister.AddBrokenFiche("/f/b.fic");
-  lister.AddFiche("/f/c.fic", FicheBytes({u"C", u"x", u"y"}));
-  lister.AddFiche("/f/sub/d.fic", FicheBytes({u"D", u"x", u"y"}));
-  lister.AddFiche("/g/e.fic", FicheBytes({u"E", u"x", u"y"}));
+// One locked or unreadable fiche never hides the rest of its folder or what
+// lies below it; it and an unenterable folder are reported, in walk order.
+TEST(SearchFichesTest, AFicheThatCannotBeOpenedIsSkippedAlone) {
+  FakeFileSystem lister;
+  lister.AddFile("/f/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  lister.AddUnreadableFile("/f/b.fic");
+  lister.AddFile("/f/c.fic", FicheBytes({u"C", u"x", u"y"}));
+  lister.AddFile("/f/sub/d.fic", FicheBytes({u"D", u"x", u"y"}));
+  lister.AddFile("/f/sub/e.fic", "");
+  lister.AddFolder("/f/sub/locked");
+  lister.AddFile("/g/e.fic", FicheBytes({u"E", u"x", u"y"}));
+  lister.SetAfterList([&](const std::string& folder) {
+    if (folder == "/f/sub") lister.Remove("/f/sub/e.fic");
+    if (folder == "/f/sub") lister.Remove("/f/sub/locked");
+  });
   const Found found = Search(u"x", "/", lister);
-  EXPECT_THAT(found.paths, ElementsAre("/f/a.fic", "/g/e.fic"));
-  EXPECT_EQ(found.term_count, 2u);
+  EXPECT_THAT(found.paths, ElementsAre("/f/a.fic", "/f/c.fic", "/g/e.fic", "/f/sub/d.fic"));
+  EXPECT_EQ(found.term_count, 4u);
+  EXPECT_THAT(found.not_opened, ElementsAre("/f/b.fic", "/f/sub/e.fic"));
+  EXPECT_THAT(found.not_entered, ElementsAre("/f/sub/locked"));
 }
 
 TEST(SearchFichesTest, FichesOfTheRootFolderReadWithTwoSlashes) {
-  FakeFolderLister lister;
-  lister.AddFiche("/x.fic", FicheBytes({u"X", u"mot", u"word"}));
-  lister.AddFiche("/f/y.fic", FicheBytes({u"Y", u"mot", u"word"}));
+  FakeFileSystem lister;
+  lister.AddFile("/x.fic", FicheBytes({u"X", u"mot", u"word"}));
+  lister.AddFile("/f/y.fic", FicheBytes({u"Y", u"mot", u"word"}));
   const Found found = Search(u"mot", "/", lister);
   EXPECT_THAT(found.lines, ElementsAre(u"mot : word (X·//x.fic¸)", u"mot : word (Y·/f/y.fic¸)"));
   EXPECT_THAT(found.paths, ElementsAre("//x.fic", "/f/y.fic"));
 }
 
 TEST(SearchFichesTest, ShownPathIsUtf8WithControlsAsQuestionMarksRealPathKept) {
-  FakeFolderLister lister;
+  FakeFileSystem lister;
   const std::string odd = "/f/a\nb\xFF\xC3\xA9.fic";
-  lister.AddFiche(odd, FicheBytes({u"T", u"mot", u"word"}));
+  lister.AddFile(odd, FicheBytes({u"T", u"mot", u"word"}));
   const Found found = Search(u"mot", "/f", lister);
   EXPECT_THAT(found.lines, ElementsAre(u"mot : word (T·/f/a?b\uFFFDé.fic¸)"));
   EXPECT_THAT(found.paths, ElementsAre(odd));
 }
 
 // Many fiches go through the hand-over between the walking and the matching
-// thread: every one arrives once, in walk order, and a failure still ends its folder.
+// thread: every one arrives once, in walk order, and one that cannot be opened
+// is skipped alone.
 TEST(SearchFichesTest, ManyFichesKeepWalkOrder) {
-  FakeFolderLister lister;
+  FakeFileSystem lister;
   std::vector<std::string> expected;
   for (int folder = 0; folder < 3; ++folder) {
     for (int i = 0; i < 150; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/r/d%d/f%03d.fic", folder, i);
       if (folder == 1 && i == 100) {
-        lister.AddBrokenFiche(name);
+        lister.AddUnreadableFile(name);
         continue;
       }
-      lister.AddFiche(name, FicheBytes({u"T", u"mot", u"word", u"autre", u"other"}));
-      if (folder != 1 || i < 100) expected.push_back(name);
+      lister.AddFile(name, FicheBytes({u"T", u"mot", u"word", u"autre", u"other"}));
+      expected.push_back(name);
     }
   }
   const Found found = Search(u"mot", "/r", lister);
   EXPECT_EQ(found.paths, expected);
+  EXPECT_THAT(found.not_opened, ElementsAre("/r/d1/f100.fic"));
   EXPECT_EQ(found.term_count, 2 * expected.size());
-}
-
-struct RootCase {
-  const char* text;
-  const char* current;
-  const char* path;
-};
-
-TEST(RootFolderPathTest, MadeAbsoluteWithoutTrailingSlash) {
-  for (const RootCase& c :
-       {RootCase{"", "/home/ana", "/home/ana"}, RootCase{"fiches", "/home/ana", "/home/ana/fiches"},
-        RootCase{"Fiches/", "/home/ana", "/home/ana/Fiches"},
-        RootCase{"/srv/F//x/", "/home/ana", "/srv/F/x"},
-        RootCase{"../bob/./f", "/home/ana", "/home/bob/f"}, RootCase{"/", "/home/ana", "/"},
-        RootCase{"..", "/", "/"}, RootCase{"", "/", "/"}}) {
-    EXPECT_EQ(RootFolderPath(c.text, c.current), c.path) << c.text;
-  }
 }
 
 // The real file system: a relative root, the hidden folder, links, case of *.fic.
@@ -168,11 +171,11 @@ TEST(SearchFichesTest, WalksARealTree) {
   std::filesystem::create_directory_symlink(tree / "f/sub", tree / "f/loop");
   std::filesystem::create_directory_symlink(tree / "f", tree / "f/sub/back");
   std::filesystem::create_symlink(tree / "elsewhere/l.fic", tree / "f/link.fic");
-  PosixFolderLister lister;
+  PosixFileSystem lister;
   int progress = 0;
   const Collation collation;
   const RawResults raw = SearchFiches(
-      u"CHAT", "f", {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }});
+      u"CHAT", "f", {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }, {}, {}});
   std::vector<std::string> paths;
   for (size_t i = 0; i < raw.size(); ++i) paths.push_back(raw.Path(i));
   EXPECT_THAT(paths, ElementsAre(tree / "f/a.fic", tree / "f/b.FIC", tree / "f/link.fic",
@@ -182,7 +185,7 @@ TEST(SearchFichesTest, WalksARealTree) {
 
   // A second search reads what was added in between.
   tree.Write("f/sub/d.fic", entry);
-  EXPECT_EQ(SearchFiches(u"chat", tree / "f", {CodePage::Windows1252(), collation, lister, "/", {}})
+  EXPECT_EQ(SearchFiches(u"chat", tree / "f", {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}})
                 .size(),
             5u);
 }
@@ -205,10 +208,10 @@ TEST(SearchFichesTest, FolderChainPastThePathLimitIsCutNotFatal) {
     fd = next;
   }
   close(fd);
-  PosixFolderLister lister;
+  PosixFileSystem lister;
   const Collation collation;
   const RawResults raw =
-      SearchFiches(u"chat", chain, {CodePage::Windows1252(), collation, lister, "/", {}});
+      SearchFiches(u"chat", chain, {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   EXPECT_GT(raw.size(), 100u);
   EXPECT_LT(raw.size(), 1500u);
   // Let TempFolder remove the chain: std::filesystem cannot go that deep either.

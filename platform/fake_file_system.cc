@@ -1,0 +1,217 @@
+#include "platform/fake_file_system.h"
+
+#include "platform/path.h"
+
+namespace quillane {
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Child(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Folders of the fake are known by the real path of the folder they opened.
+class FakeFolder : public Folder {
+ public:
+  FakeFolder(std::string path, std::string real_path)
+      : Folder(std::move(path)), real_path_(std::move(real_path)) {}
+  const std::string& real_path() const { return real_path_; }
+
+ private:
+  std::string real_path_;
+};
+
+const std::string& RealPathOf(const Folder& folder) {
+  return static_cast<const FakeFolder&>(folder).real_path();
+}
+
+}  // namespace
+
+void FakeFileSystem::AddParents(const std::string& path) {
+  for (std::string parent = ParentOf(path); parent != "/"; parent = ParentOf(parent)) {
+    nodes_.emplace(parent, Node{Node::kFolder, {}});
+  }
+}
+
+void FakeFileSystem::AddFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  AddParents(path);
+  nodes_[path] = {Node::kFile, bytes};
+}
+
+void FakeFileSystem::AddUnreadableFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  AddParents(path);
+  nodes_[path] = {Node::kUnreadable, {}};
+}
+
+void FakeFileSystem::AddFolder(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  AddParents(path);
+  nodes_[path] = {Node::kFolder, {}};
+}
+
+void FakeFileSystem::AddLink(const std::string& path, const std::string& target) {
+  std::lock_guard lock(mutex_);
+  AddParents(path);
+  nodes_[path] = {Node::kLink, target};
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  nodes_.erase(path);
+  const std::string below = path + "/";
+  for (auto it = nodes_.lower_bound(below); it != nodes_.end() && it->first.starts_with(below);) {
+    it = nodes_.erase(it);
+  }
+}
+
+void FakeFileSystem::RefuseNewFiles(const std::string& folder) {
+  std::lock_guard lock(mutex_);
+  refuses_new_files_[folder] = true;
+}
+
+std::string FakeFileSystem::Contents(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = nodes_.find(path);
+  return it != nodes_.end() && it->second.kind == Node::kFile ? it->second.data : std::string();
+}
+
+std::vector<std::string> FakeFileSystem::Names(const std::string& folder) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& [path, node] : nodes_) {
+    if (path != "/" && ParentOf(path) == folder) names.push_back(NameOf(path));
+  }
+  return names;
+}
+
+std::vector<std::string> FakeFileSystem::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+const FakeFileSystem::Node* FakeFileSystem::Resolve(std::string path,
+                                                    std::string* real_path) const {
+  // Each name in turn, a link replaced by its target; a bounded number of links.
+  std::string resolved = "/";
+  std::string rest = NormalPath(path, "/");
+  int links = 0;
+  const Node* node = &nodes_.at("/");
+  size_t start = 1;
+  while (start < rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string candidate = Child(resolved, rest.substr(start, end - start));
+    const auto it = nodes_.find(candidate);
+    if (it == nodes_.end() || node->kind != Node::kFolder) return nullptr;
+    if (it->second.kind == Node::kLink) {
+      if (++links > 40) return nullptr;
+      rest = NormalPath(it->second.data + "/" + rest.substr(end), ParentOf(candidate));
+      resolved = "/";
+      node = &nodes_.at("/");
+      start = 1;
+      continue;
+    }
+    resolved = candidate;
+    node = &it->second;
+    start = end + 1;
+  }
+  if (real_path) *real_path = resolved;
+  return node;
+}
+
+std::unique_ptr<Folder> FakeFileSystem::OpenFolder(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  std::string real_path;
+  const Node* node = Resolve(path, &real_path);
+  if (node == nullptr || node->kind != Node::kFolder) return nullptr;
+  return std::make_unique<FakeFolder>(path, real_path);
+}
+
+std::unique_ptr<Folder> FakeFileSystem::OpenFolderBelow(const Folder& root,
+                                                        const std::string& relative_path) {
+  std::lock_guard lock(mutex_);
+  std::string real_path = RealPathOf(root);
+  size_t start = 0;
+  while (start < relative_path.size()) {
+    size_t end = relative_path.find('/', start);
+    if (end == std::string::npos) end = relative_path.size();
+    real_path = Child(real_path, relative_path.substr(start, end - start));
+    const auto it = nodes_.find(real_path);
+    if (it == nodes_.end() || it->second.kind != Node::kFolder) return nullptr;
+    start = end + 1;
+  }
+  return std::make_unique<FakeFolder>(
+      root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path), real_path);
+}
+
+bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderListing& listing) {
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("list " + folder.path());
+    listing = {};
+    const std::string& real_path = RealPathOf(folder);
+    const auto self = nodes_.find(real_path);
+    if (self == nodes_.end() || self->second.kind != Node::kFolder) return false;
+    for (const auto& [path, node] : nodes_) {
+      if (path == "/" || ParentOf(path) != real_path) continue;
+      const std::string name = NameOf(path);
+      if (node.kind == Node::kFolder) {
+        if (name[0] != '.') listing.folders.push_back(name);
+        continue;
+      }
+      if (!keep_file(name)) continue;
+      const Node* target = node.kind == Node::kLink ? Resolve(path) : &node;
+      if (target && target->kind != Node::kFolder) listing.files.push_back(name);
+    }
+  }
+  if (after_list_) after_list_(folder.path());
+  return true;
+}
+
+ReadFailure FakeFileSystem::ReadFile(const Folder& folder, const std::string& name,
+                                     std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("read " + JoinPath(folder.path(), name));
+  bytes.clear();
+  const Node* node = Resolve(Child(RealPathOf(folder), name));
+  if (node == nullptr || node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
+  if (node->kind != Node::kFile) return ReadFailure::kNotRegular;
+  bytes = node->data;
+  return ReadFailure::kNone;
+}
+
+PathKind FakeFileSystem::KindOf(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  const Node* node = Resolve(path);
+  if (node == nullptr) return PathKind::kNothing;
+  return node->kind == Node::kFolder ? PathKind::kFolder : PathKind::kOther;
+}
+
+bool FakeFileSystem::FileExists(const Folder& folder, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const auto it = nodes_.find(Child(RealPathOf(folder), name));
+  return it != nodes_.end() && it->second.kind != Node::kFolder;
+}
+
+NewFileResult FakeFileSystem::CreateNewFile(const Folder& folder, const std::string& name,
+                                            std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  const std::string& real_path = RealPathOf(folder);
+  if (nodes_.count(Child(real_path, name)) != 0) return NewFileResult::kTaken;
+  if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) {
+    return NewFileResult::kFailed;
+  }
+  nodes_[Child(real_path, name)] = {Node::kFile, std::string(bytes)};
+  return NewFileResult::kWritten;
+}
+
+}  // namespace quillane

@@ -1,0 +1,75 @@
+// A file system kept in memory, for tests of the cores: folders, files with
+// their bytes, symbolic links, files that cannot be read and folders that take
+// no new file, with a hook that runs after each listing so that a test can
+// change the tree between a listing and what follows.
+#ifndef QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
+#define QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace quillane {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  // Each adds the folders above its path, up to "/"; paths are absolute.
+  void AddFile(const std::string& path, const std::string& bytes);
+  // A file that is listed but cannot be opened.
+  void AddUnreadableFile(const std::string& path);
+  void AddFolder(const std::string& path);
+  void AddLink(const std::string& path, const std::string& target);
+  // Removes `path` and everything below it.
+  void Remove(const std::string& path);
+  // New files in `folder` fail to be created (no right to write, a full disk).
+  void RefuseNewFiles(const std::string& folder);
+  void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
+  // Runs after each List, with the listed folder's path.
+  void SetAfterList(std::function<void(const std::string& folder)> hook) {
+    after_list_ = std::move(hook);
+  }
+
+  // The bytes of the file at `path` (empty when there is none) and the names of
+  // a folder's entries, sorted by bytes.
+  std::string Contents(const std::string& path) const;
+  std::vector<std::string> Names(const std::string& folder) const;
+  // "list PATH" and "read PATH" for each call, in order.
+  std::vector<std::string> calls() const;
+
+  std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
+  std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
+                                          const std::string& relative_path) override;
+  bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
+  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes) override;
+  PathKind KindOf(const std::string& path) override;
+  bool FileExists(const Folder& folder, const std::string& name) override;
+  NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
+                              std::string_view bytes) override;
+  std::optional<std::string> WorkingFolder() override { return working_folder_; }
+
+ private:
+  struct Node {
+    enum Kind { kFolder, kFile, kUnreadable, kLink } kind;
+    std::string data;  // a file's bytes or a link's target
+  };
+  void AddParents(const std::string& path);
+  // The node that `path` names once links are followed (null for nothing).
+  const Node* Resolve(std::string path, std::string* real_path = nullptr) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Node> nodes_{{"/", {Node::kFolder, {}}}};
+  std::map<std::string, bool> refuses_new_files_;
+  std::optional<std::string> working_folder_ = "/";
+  std::function<void(const std::string&)> after_list_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_

@@ -1,0 +1,97 @@
+// The file system as the cores see it: reading whole files, listing folders,
+// entering a folder below another without following links, creating new files
+// that never replace one, and the working folder. PosixFileSystem is the real
+// one; FakeFileSystem (tests) keeps a tree in memory.
+#ifndef QUILLANE_PLATFORM_FILE_SYSTEM_H_
+#define QUILLANE_PLATFORM_FILE_SYSTEM_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/new_file.h"
+#include "platform/read_file.h"
+
+namespace quillane {
+
+// An open folder. It stays the same folder while it is open, whatever happens
+// to its name or to the names above it.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The path it was opened by (file-system bytes).
+  const std::string& path() const { return path_; }
+
+ protected:
+  explicit Folder(std::string path) : path_(std::move(path)) {}
+
+ private:
+  std::string path_;
+};
+
+// Decides which file names a listing keeps.
+using NameFilter = bool (*)(std::string_view name);
+
+// The names (file-system bytes) of one folder's entries, in no particular order.
+struct FolderListing {
+  // Entries that are folders themselves, not symbolic links, and whose names do
+  // not begin with "."; never "." or "..".
+  std::vector<std::string> folders;
+  // Entries that the filter keeps and that are regular files or symbolic links
+  // to regular files (hidden and read-only ones included).
+  std::vector<std::string> files;
+};
+
+// What a path names, symbolic links followed.
+enum class PathKind { kNothing, kFolder, kOther };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens the folder at `path` (absolute), following symbolic links, as a user
+  // who typed it would. Null when it does not exist, is not a folder, cannot be
+  // entered, or its path is longer than the system allows.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
+
+  // Opens the folder `relative_path` ("a/b", never "." or "..") below `root`
+  // without ever going through a symbolic link: a name on the way that is a
+  // link, even one swapped in since it was listed, makes it fail. Its path() is
+  // root.path() + "/" + relative_path ("/" + relative_path below "/"). Null also
+  // when that path is longer than the system allows.
+  virtual std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
+                                                  const std::string& relative_path) = 0;
+
+  // Lists `folder` into `listing` (replacing what it held), keeping the files
+  // whose names `keep_file` accepts. False, with `listing` empty, when the
+  // listing cannot be read.
+  virtual bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) = 0;
+
+  // Reads the whole file `name` of `folder` as ReadWholeFile does (a symbolic
+  // link to a file is followed). kCannotOpen when the file's path would be
+  // longer than the system allows.
+  virtual ReadFailure ReadFile(const Folder& folder, const std::string& name,
+                               std::string& bytes) = 0;
+
+  // What `path` names, symbolic links followed.
+  virtual PathKind KindOf(const std::string& path) = 0;
+
+  // True when an entry that is not a folder has the name `name` in `folder`; a
+  // symbolic link counts as itself, dangling or not.
+  virtual bool FileExists(const Folder& folder, const std::string& name) = 0;
+
+  // Creates the file `name` in `folder` holding exactly `bytes`, never replacing
+  // anything and never showing it half-written (see WriteNewFile).
+  virtual NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
+                                      std::string_view bytes) = 0;
+
+  // The process's working folder; nothing when it cannot be read (removed, or
+  // no permission on the way up).
+  virtual std::optional<std::string> WorkingFolder() = 0;
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_PLATFORM_FILE_SYSTEM_H_

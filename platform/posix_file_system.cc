@@ -1,0 +1,177 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/file_descriptor.h"
+#include "platform/path.h"
+
+namespace quillane {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(std::string path, FileDescriptor fd) : Folder(std::move(path)), fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
+
+ private:
+  FileDescriptor fd_;
+};
+
+int FdOf(const Folder& folder) { return static_cast<const PosixFolder&>(folder).fd(); }
+
+std::unique_ptr<Folder> MakeFolder(std::string path, int fd) {
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFolder>(std::move(path), FileDescriptor(fd));
+}
+
+// Errors by which openat2 itself is refused (an old kernel, a seccomp filter),
+// not the opening.
+bool Openat2Unsupported(int error) { return error == ENOSYS || error == EPERM || error == E2BIG; }
+
+// `relative_path` below `root_fd`, one name at a time, none of them a link.
+int OpenEachNameWithoutLinks(int root_fd, const std::string& relative_path) {
+  FileDescriptor current;
+  int at = root_fd;
+  size_t start = 0;
+  while (start <= relative_path.size()) {
+    size_t end = relative_path.find('/', start);
+    if (end == std::string::npos) end = relative_path.size();
+    const std::string name = relative_path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    FileDescriptor next(openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!next.valid()) return -1;
+    current = std::move(next);
+    at = current.get();
+  }
+  return current.valid() ? current.Release() : -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Folder> PosixFileSystem::OpenFolder(const std::string& path) {
+  if (path.size() >= PATH_MAX) return nullptr;
+  return MakeFolder(path, open(path.c_str(), kFolderFlags));
+}
+
+std::unique_ptr<Folder> PosixFileSystem::OpenFolderBelow(const Folder& root,
+                                                         const std::string& relative_path) {
+  std::string path = root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path);
+  if (path.size() >= PATH_MAX || relative_path.empty()) return nullptr;
+  static std::atomic<bool> openat2_refused{false};
+  if (!openat2_refused) {
+    struct open_how how = {};
+    how.flags = kFolderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const long fd = syscall(SYS_openat2, FdOf(root), relative_path.c_str(), &how, sizeof how);
+    if (fd >= 0 || !Openat2Unsupported(errno)) {
+      return MakeFolder(std::move(path), static_cast<int>(fd));
+    }
+    openat2_refused = true;
+  }
+  return MakeFolder(std::move(path), OpenEachNameWithoutLinks(FdOf(root), relative_path));
+}
+
+bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderListing& listing) {
+  listing.folders.clear();
+  listing.files.clear();
+  // The listing reads through its own descriptor, so that the folder's stays
+  // free for the reads that follow.
+  FileDescriptor own(openat(FdOf(folder), ".", kFolderFlags));
+  if (!own.valid()) return false;
+  DIR* dir = fdopendir(own.get());
+  if (dir == nullptr) return false;
+  own.Release();
+  const int fd = dirfd(dir);
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      ok = errno == 0;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    const std::string_view name_view(name);
+    unsigned char type = entry->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      if (name[0] != '.') listing.folders.emplace_back(name_view);
+    } else if (keep_file(name_view)) {
+      // A link to a file is read; a link to a folder is never walked.
+      if (type == DT_REG ||
+          (type == DT_LNK && fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode))) {
+        listing.files.emplace_back(name_view);
+      }
+    }
+  }
+  closedir(dir);
+  if (!ok) {
+    listing.folders.clear();
+    listing.files.clear();
+  }
+  return ok;
+}
+
+ReadFailure PosixFileSystem::ReadFile(const Folder& folder, const std::string& name,
+                                      std::string& bytes) {
+  if (folder.path().size() + 1 + name.size() >= PATH_MAX) {
+    bytes.clear();
+    return ReadFailure::kCannotOpen;
+  }
+  return ReadWholeFile(FdOf(folder), name, bytes);
+}
+
+PathKind PosixFileSystem::KindOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return PathKind::kNothing;
+  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+bool PosixFileSystem::FileExists(const Folder& folder, const std::string& name) {
+  struct stat st;
+  return fstatat(FdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         !S_ISDIR(st.st_mode);
+}
+
+NewFileResult PosixFileSystem::CreateNewFile(const Folder& folder, const std::string& name,
+                                             std::string_view bytes) {
+  return WriteNewFile(FdOf(folder), name, bytes);
+}
+
+std::optional<std::string> PosixFileSystem::WorkingFolder() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      // Outside the process's root (after a chroot) the kernel answers
+      // "(unreachable)/...": no folder that can be used.
+      if (buffer.empty() || buffer.front() != '/') return std::nullopt;
+      return buffer;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace quillane

@@ -1,0 +1,30 @@
+// The real file system, through POSIX and Linux calls.
+#ifndef QUILLANE_PLATFORM_POSIX_FILE_SYSTEM_H_
+#define QUILLANE_PLATFORM_POSIX_FILE_SYSTEM_H_
+
+#include "platform/file_system.h"
+
+namespace quillane {
+
+// Folders are open descriptors. A folder below another is opened from it with
+// openat2(RESOLVE_NO_SYMLINKS), or, where the kernel or a filter refuses
+// openat2, one name at a time with openat(O_DIRECTORY | O_NOFOLLOW). Files are
+// read through their open folder. Paths longer than PATH_MAX are refused, as
+// the editor that opens a result by its path would refuse them.
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
+  std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
+                                          const std::string& relative_path) override;
+  bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
+  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes) override;
+  PathKind KindOf(const std::string& path) override;
+  bool FileExists(const Folder& folder, const std::string& name) override;
+  NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
+                              std::string_view bytes) override;
+  std::optional<std::string> WorkingFolder() override;
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_PLATFORM_POSIX_FILE_SYSTEM_H_

@@ -1,0 +1,150 @@
+#include "platform/posix_file_system.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testing/temp_folder.h"
+
+namespace quillane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::UnorderedElementsAre;
+
+bool IsFic(std::string_view name) { return name.ends_with(".fic") || name.ends_with(".FiC"); }
+
+TEST(PosixFileSystemTest, ListsVisibleRealFoldersAndKeptFiles) {
+  TempFolder folder;
+  folder.Write("a.fic", "");
+  folder.Write("B.FiC", "");
+  folder.Write(".hidden.fic", "");  // a hidden file is listed
+  folder.Write("x.txt", "");
+  folder.Write("name with\nnewline \xFF.fic", "");
+  folder.MakeFolder("sub");
+  folder.MakeFolder(".git");
+  folder.MakeFolder("folder.fic");
+  fs::create_directory_symlink(folder / "sub", folder / "link-to-sub");
+  fs::create_symlink(folder / "a.fic", folder / "link.fic");
+  fs::create_symlink(folder / "gone", folder / "dangling.fic");
+  fs::create_symlink(folder / "sub", folder / "sub-link.fic");
+  mkfifo((folder / "pipe.fic").c_str(), 0644);
+
+  PosixFileSystem file_system;
+  const auto open = file_system.OpenFolder(folder.path());
+  ASSERT_TRUE(open);
+  FolderListing listing;
+  ASSERT_TRUE(file_system.List(*open, IsFic, listing));
+  EXPECT_THAT(listing.folders, UnorderedElementsAre("sub", "folder.fic"));
+  EXPECT_THAT(listing.files, UnorderedElementsAre("a.fic", "B.FiC", ".hidden.fic", "link.fic",
+                                                  "name with\nnewline \xFF.fic"));
+}
+
+TEST(PosixFileSystemTest, FoldersThatCannotBeOpened) {
+  TempFolder folder;
+  const std::string file = folder.Write("f.fic", "");
+  PosixFileSystem file_system;
+  EXPECT_FALSE(file_system.OpenFolder(folder / "missing"));
+  EXPECT_FALSE(file_system.OpenFolder(file));
+  std::string too_long = folder.path();
+  while (too_long.size() < PATH_MAX) too_long += "/.";
+  EXPECT_FALSE(file_system.OpenFolder(too_long));
+}
+
+// The root may be reached through a link; nothing below it ever is.
+TEST(PosixFileSystemTest, BelowTheRootNoNameMayBeALink) {
+  TempFolder tree;
+  tree.MakeFolder("r/a/b");
+  tree.MakeFolder("outside/c");
+  fs::create_directory_symlink(tree / "outside", tree / "r/lnk");
+  fs::create_directory_symlink(tree / "r", tree / "root-link");
+  PosixFileSystem file_system;
+  const auto root = file_system.OpenFolder(tree / "root-link");
+  ASSERT_TRUE(root);
+  const auto below = file_system.OpenFolderBelow(*root, "a/b");
+  ASSERT_TRUE(below);
+  EXPECT_EQ(below->path(), tree / "root-link/a/b");
+  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "lnk"));
+  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "lnk/c"));
+  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "missing"));
+
+  // A folder swapped for a link after it was listed is refused, not followed.
+  fs::rename(tree / "r/a", tree / "r/a.old");
+  fs::create_directory_symlink(tree / "outside", tree / "r/a");
+  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "a"));
+  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "a/b"));
+}
+
+TEST(PosixFileSystemTest, AnOpenFolderStaysTheSameFolder) {
+  TempFolder tree;
+  tree.Write("a/x.fic", "first");
+  tree.Write("outside/x.fic", "outside");
+  PosixFileSystem file_system;
+  const auto folder = file_system.OpenFolder(tree / "a");
+  ASSERT_TRUE(folder);
+  fs::rename(tree / "a", tree / "a.old");
+  fs::create_directory_symlink(tree / "outside", tree / "a");
+  std::string bytes;
+  EXPECT_EQ(file_system.ReadFile(*folder, "x.fic", bytes), ReadFailure::kNone);
+  EXPECT_EQ(bytes, "first");
+}
+
+TEST(PosixFileSystemTest, ReadsFilesThroughTheirFolder) {
+  TempFolder folder;
+  folder.Write("a.fic", "bytes");
+  folder.MakeFolder("dir.fic");
+  fs::create_symlink(folder / "a.fic", folder / "link.fic");
+  mkfifo((folder / "pipe.fic").c_str(), 0644);
+  PosixFileSystem file_system;
+  const auto open = file_system.OpenFolder(folder.path());
+  std::string bytes;
+  EXPECT_EQ(file_system.ReadFile(*open, "link.fic", bytes), ReadFailure::kNone);
+  EXPECT_EQ(bytes, "bytes");
+  EXPECT_EQ(file_system.ReadFile(*open, "missing.fic", bytes), ReadFailure::kCannotOpen);
+  EXPECT_EQ(file_system.ReadFile(*open, "dir.fic", bytes), ReadFailure::kNotRegular);
+  EXPECT_EQ(file_system.ReadFile(*open, "pipe.fic", bytes), ReadFailure::kNotRegular);
+  EXPECT_EQ(file_system.ReadFile(*open, std::string(PATH_MAX, 'x'), bytes),
+            ReadFailure::kCannotOpen);
+}
+
+TEST(PosixFileSystemTest, KindsAndExistingNames) {
+  TempFolder folder;
+  folder.Write("a.fic", "");
+  folder.MakeFolder("dir");
+  fs::create_symlink(folder / "gone", folder / "dangling.fic");
+  PosixFileSystem file_system;
+  EXPECT_EQ(file_system.KindOf(folder / "a.fic"), PathKind::kOther);
+  EXPECT_EQ(file_system.KindOf(folder / "dir"), PathKind::kFolder);
+  EXPECT_EQ(file_system.KindOf(folder / "dangling.fic"), PathKind::kNothing);
+  const auto open = file_system.OpenFolder(folder.path());
+  EXPECT_TRUE(file_system.FileExists(*open, "a.fic"));
+  EXPECT_TRUE(file_system.FileExists(*open, "dangling.fic"));
+  EXPECT_FALSE(file_system.FileExists(*open, "dir"));
+  EXPECT_FALSE(file_system.FileExists(*open, "none"));
+}
+
+// Restores the working folder after a test that moved it.
+class WorkingFolderTest : public testing::Test {
+ protected:
+  void TearDown() override { fs::current_path(saved_); }
+  fs::path saved_ = fs::current_path();
+};
+
+TEST_F(WorkingFolderTest, IsTheProcessWorkingFolder) {
+  EXPECT_EQ(PosixFileSystem().WorkingFolder(), fs::current_path().string());
+}
+
+TEST_F(WorkingFolderTest, ARemovedWorkingFolderIsNone) {
+  TempFolder tree;
+  const std::string gone = tree.MakeFolder("gone");
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  EXPECT_EQ(PosixFileSystem().WorkingFolder(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillane
