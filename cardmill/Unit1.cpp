@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-
 #include <cstdlib>
 #include <optional>
 

@@ -43,9 +43,9 @@ class TForm1 : public QWidget {
  public:
   // Builds every control; the folder tree takes the start folder and reports it
   // into the folder field. The start folder is the working folder, else the
-  // user's home folder, else none (an empty field). Shows the settings' warning, if any, in the error
-  // box. `launcher` opens the web page; it must outlive the window. `volumes` are
-  // the drives of the tree and the selector.
+  // user's home folder, else none (an empty field). Shows the settings' warning, if any, in the
+  // error box. `launcher` opens the web page; it must outlive the window. `volumes` are the drives
+  // of the tree and the selector.
   TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes = MountedVolumes,
          QWidget* parent = nullptr);
   ~TForm1() override;

@@ -9,8 +9,8 @@
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
-#include "platform/utf.h"
 #include "platform/posix_file_system.h"
+#include "platform/utf.h"
 #include "settings/settings.h"
 
 namespace quillane {

@@ -77,14 +77,14 @@ std::string WriteFiche(FileSystem& file_system, const Folder& folder, const std:
 
 }  // namespace
 
-std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system,
-                                             std::string_view folder_text,
+std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system, std::string_view folder_text,
                                              std::string_view current_folder) {
   if (folder_text.empty()) return std::nullopt;
   // "voc.kvtml/" and "voc.kvtml/." name nothing.
   const bool must_be_folder = folder_text.ends_with('/') || folder_text.ends_with("/.") ||
                               folder_text == "." || folder_text == "..";
   std::string folder = NormalPath(folder_text, current_folder);
+  if (folder.empty()) return std::nullopt;
   switch (file_system.KindOf(folder)) {
     case PathKind::kNothing:
       return std::nullopt;

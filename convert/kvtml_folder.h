@@ -44,8 +44,7 @@ struct ConvertReport {
 // `current_folder` (NormalPath: symbolic links kept). Empty when the text is
 // empty or names nothing that can be entered; a text that ends in "/" or "/."
 // must name a folder.
-std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system,
-                                             std::string_view folder_text,
+std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system, std::string_view folder_text,
                                              std::string_view current_folder);
 
 // The names (file system bytes) of the regular, non-hidden files of `folder`
@@ -62,8 +61,8 @@ std::string KvtmlBaseName(std::string_view name);
 // The run. The folder is ChooseKvtmlFolder(folder_text), or `last_folder` when
 // that is empty; `last_folder` (kept by the front end between runs, at first its
 // current folder; empty when it has none) becomes the folder listed; when that
-// is still empty or cannot be entered, the run fails with the folder error. The folder is listed afresh by every
-// run. For each name in order: load the KVTML file (its encoding found as for a
+// is still empty or cannot be entered, the run fails with the folder error. The folder is listed
+// afresh by every run. For each name in order: load the KVTML file (its encoding found as for a
 // fiche), ConvertKvtmlLines, and write the fiche as base name + "+"... + ".fic",
 // adding "+" while a file (not a folder) of that name exists. A KVTML version 2
 // file (IsKvtmlVersion2) is read as XML by ReadKvtmlVersion2 instead of the line

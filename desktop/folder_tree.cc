@@ -1,8 +1,8 @@
 #include "desktop/folder_tree.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
@@ -16,9 +16,9 @@
 namespace quillane {
 
 QString TreeFolderPath(const QString& text, const QString& current_folder) {
-  return QFile::decodeName(
-      NormalPath(QFile::encodeName(text).toStdString(), QFile::encodeName(current_folder).toStdString())
-          .c_str());
+  return QFile::decodeName(NormalPath(QFile::encodeName(text).toStdString(),
+                                      QFile::encodeName(current_folder).toStdString())
+                               .c_str());
 }
 
 // The file-system model cut down to one volume: of the top folder's parent only

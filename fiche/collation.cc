@@ -1,7 +1,5 @@
 #include "fiche/collation.h"
 
-#include "platform/utf.h"
-
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/ucol.h>
@@ -9,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "platform/utf.h"
 
 namespace quillane {
 

@@ -226,8 +226,7 @@ void TForm1::CreatePanel(VolumeSource volumes) {
       "files are located :",
       {8, 8, 467, 13}, Panel1);
 
-  DirectoryOutline1 =
-      new FolderTree(StartFolder(), std::move(volumes), Panel1);
+  DirectoryOutline1 = new FolderTree(StartFolder(), std::move(volumes), Panel1);
   DirectoryOutline1->setGeometry(8, 48, 561, 289);
   connect(DirectoryOutline1, &FolderTree::changed, this, &TForm1::DirectoryOutline1Change);
 
@@ -256,13 +255,14 @@ void TForm1::Button1Click() {
     Memo2->hide();
     ListBox2->hide();
     PaintWhileBusy paint;
-    const SearchContext context{text_setup_.code_page,
-                                collation_,
-                                file_system_,
-                                QFile::encodeName(DirectoryOutline1->current_folder()).toStdString(),
-                                std::ref(paint),
-                                {},
-                                {}};
+    const SearchContext context{
+        text_setup_.code_page,
+        collation_,
+        file_system_,
+        QFile::encodeName(DirectoryOutline1->current_folder()).toStdString(),
+        std::ref(paint),
+        {},
+        {}};
     Memo1 = SearchFiches(ToU16(Edit2->text()), Edit1->text().toStdString(), context);
     ListBox1 = BuildResultList(Memo1, text_setup_.code_page, collation_);
     ShowResultList();

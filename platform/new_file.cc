@@ -92,8 +92,8 @@ NewFileResult WriteExclusive(int folder_fd, const std::string& name, std::string
   return NewFileResult::kFailed;
 }
 
-NewFileResult WriteThroughTemporary(int folder_fd, const std::string& name,
-                                    std::string_view bytes, PlaceMethod method) {
+NewFileResult WriteThroughTemporary(int folder_fd, const std::string& name, std::string_view bytes,
+                                    PlaceMethod method) {
   std::string temporary;
   const int fd = CreateTemporary(folder_fd, temporary);
   if (fd < 0) return NewFileResult::kFailed;

@@ -68,7 +68,8 @@ std::unique_ptr<Folder> PosixFileSystem::OpenFolder(const std::string& path) {
 
 std::unique_ptr<Folder> PosixFileSystem::OpenFolderBelow(const Folder& root,
                                                          const std::string& relative_path) {
-  std::string path = root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path);
+  std::string path =
+      root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path);
   if (path.size() >= PATH_MAX || relative_path.empty()) return nullptr;
   static std::atomic<bool> openat2_refused{false};
   if (!openat2_refused) {
@@ -150,8 +151,7 @@ PathKind PosixFileSystem::KindOf(const std::string& path) {
 
 bool PosixFileSystem::FileExists(const Folder& folder, const std::string& name) {
   struct stat st;
-  return fstatat(FdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         !S_ISDIR(st.st_mode);
+  return fstatat(FdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
 }
 
 NewFileResult PosixFileSystem::CreateNewFile(const Folder& folder, const std::string& name,

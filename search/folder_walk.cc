@@ -23,9 +23,10 @@ void WalkFolders(const std::string& root, FileSystem& file_system, const Collati
     const std::string relative = std::move(queue.front());
     queue.pop_front();
     std::unique_ptr<Folder> below;
-    if (root_folder && !relative.empty()) below = file_system.OpenFolderBelow(*root_folder, relative);
+    if (root_folder && !relative.empty())
+      below = file_system.OpenFolderBelow(*root_folder, relative);
     const Folder* folder = relative.empty() ? root_folder.get() : below.get();
-    const std::string path = folder         ? folder->path()
+    const std::string path = folder             ? folder->path()
                              : relative.empty() ? root
                              : root == "/"      ? "/" + relative
                                                 : JoinPath(root, relative);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_folder.h"
 #include "testing/resource_limits.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 

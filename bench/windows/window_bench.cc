@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "testing/temp_folder.h"
-#include "platform/utf.h"
 #include "lexifind/Unit1.h"
+#include "platform/utf.h"
+#include "testing/temp_folder.h"
 
 namespace quillane::lexifind {
 namespace {
@@ -45,8 +45,8 @@ class NoLauncher : public Launcher {
 void BM_SearchCoreOnly(benchmark::State& state) {
   const TextSetup setup = OpenTextSetup(Settings{});
   const Collation collation(setup.collation_locale);
-  PosixFolderLister lister;
-  const SearchContext context{setup.code_page, collation, lister, "/", {}};
+  PosixFileSystem lister;
+  const SearchContext context{setup.code_page, collation, lister, "/", {}, {}, {}};
   for (auto _ : state) {
     const RawResults raw = SearchFiches(u"mot", Tree().path(), context);
     const ResultList list = BuildResultList(raw, setup.code_page, collation);

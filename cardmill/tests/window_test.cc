@@ -16,6 +16,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "testing/kvtml_bytes.h"
 #include "testing/qt_print.h"
 #include "testing/temp_folder.h"
 
@@ -25,9 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-constexpr char kKvtml[] =
-    "<?xml version=\"1.0\"?>\n<kvtml title=\"Voc\">\n<e>\n<o>bonjour</o>\n<t>hello</t>\n</e>\n"
-    "</kvtml>\n";
+const std::string kKvtml = OldKvtmlBytes("Voc", {{"bonjour", "hello"}});
 constexpr char kFicheList[] = "http://localhost/wikini/wakka.php?wiki=ListeFiches";
 
 class RecordingLauncher : public Launcher {

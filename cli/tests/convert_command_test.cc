@@ -12,9 +12,9 @@
 #include "cli/commands.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
-#include "testing/temp_folder.h"
-#include "platform/folder_lister.h"
+#include "platform/posix_file_system.h"
 #include "search/search_fiches.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {
@@ -66,8 +66,8 @@ TEST(ConvertCommand, PrintsTheFichesWrittenThatTheSearchThenFinds) {
 
   const CodePage& page = CodePage::Windows1252();
   const Collation collation;
-  PosixFolderLister lister;
-  const SearchContext context{page, collation, lister, "/", {}};
+  PosixFileSystem lister;
+  const SearchContext context{page, collation, lister, "/", {}, {}, {}};
   const RawResults cafe = SearchFiches(u"CAF\u00C9", folder.path(), context);
   ASSERT_EQ(cafe.size(), 1u);
   EXPECT_TRUE(cafe.Line(0).starts_with(u"le caf\u00E9 : coffee (Boissons"));

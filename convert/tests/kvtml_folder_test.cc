@@ -10,8 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
 #include "fiche/fiche_lines.h"
+#include "platform/error.h"
+#include "platform/fake_file_system.h"
+#include "platform/posix_file_system.h"
+#include "testing/error_of.h"
+#include "testing/kvtml_bytes.h"
 #include "testing/temp_folder.h"
 
 namespace quillane {
@@ -21,27 +25,43 @@ namespace fs = std::filesystem;
 using L = std::vector<std::u16string>;
 using Names = std::vector<std::string>;
 
-constexpr char kOldKvtml[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<kvtml title=\"Voc\">\n"
-    "<e>\n"
-    "<o>chat</o>\n"
-    "<t>cat</t>\n"
-    "</e>\n"
-    "</kvtml>\n";
+const std::string kOldKvtml = OldKvtmlBytes("Voc", {{"chat", "cat"}});
 
-ConvertSetup TestSetup(std::string current_folder = "/") {
-  const CodePage& page = CodePage::Windows1252();
-  return {page, AccentTable::For(page), Collation(), std::move(current_folder)};
-}
+// A folder of a file system kept in memory, the tests' tree: most runs need
+// nothing of the real disk.
+class Tree {
+ public:
+  explicit Tree(std::string path = "/home/ana/voc") : path_(std::move(path)) {
+    file_system_.AddFolder(path_);
+  }
+  FakeFileSystem& file_system() { return file_system_; }
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) {
+    file_system_.AddFile(*this / name, std::string(bytes));
+  }
+  std::string Read(std::string_view name) const { return file_system_.Contents(*this / name); }
+  void MakeFolder(std::string_view name) { file_system_.AddFolder(*this / name); }
+  std::set<std::string> Entries(std::string_view name = "") const {
+    const std::vector<std::string> names = file_system_.Names(name.empty() ? path_ : *this / name);
+    return {names.begin(), names.end()};
+  }
+  L FicheAt(std::string_view name) const {
+    FicheLines fiche;
+    fiche.Decode(Read(name), CodePage::Windows1252());
+    L lines;
+    for (size_t i = 0; i < fiche.Count(); ++i) lines.emplace_back(fiche.Line(i));
+    return lines;
+  }
+  ConvertSetup Setup(std::string current_folder = "/") {
+    const CodePage& page = CodePage::Windows1252();
+    return {file_system_, page, AccentTable::For(page), Collation(), std::move(current_folder)};
+  }
 
-L FicheAt(const std::string& path) {
-  FicheLines fiche;
-  fiche.Load(path, CodePage::Windows1252());
-  L lines;
-  for (size_t i = 0; i < fiche.Count(); ++i) lines.emplace_back(fiche.Line(i));
-  return lines;
-}
+ private:
+  FakeFileSystem file_system_;
+  std::string path_;
+};
 
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
@@ -62,8 +82,9 @@ struct Recorded {
 };
 
 TEST(ChooseKvtmlFolder, NamesAFolderOrTheFolderOfAFile) {
-  TempFolder root;
+  Tree root("/r");
   root.Write("sub/voc.kvtml", "x");
+  root.file_system().AddLink("/r/link", "/r/sub");
   const std::string sub = root / "sub";
   struct Case {
     std::string text;
@@ -77,14 +98,17 @@ TEST(ChooseKvtmlFolder, NamesAFolderOrTheFolderOfAFile) {
       {"./sub/..", root.path(), root.path()},
       {"sub/voc.kvtml", root.path(), sub},
       {sub + "/voc.kvtml", "/nowhere", sub},
+      {"link", root.path(), root / "link"},  // links kept as written
       {"/", "/", "/"},
       {"", root.path(), std::nullopt},
       {"missing", root.path(), std::nullopt},
       {sub + "/voc.kvtml/", "/", std::nullopt},
-      {"sub", "", std::nullopt},
+      {sub + "/voc.kvtml/.", "/", std::nullopt},
+      {"sub", "", std::nullopt},  // no current folder: never "/sub"
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChooseKvtmlFolder(c.text, c.current), c.folder) << c.text << " in " << c.current;
+    EXPECT_EQ(ChooseKvtmlFolder(root.file_system(), c.text, c.current), c.folder)
+        << c.text << " in " << c.current;
   }
 }
 
@@ -99,26 +123,22 @@ TEST(ListKvtmlNames, TakesVisibleRegularKvtmlFilesInNameOrder) {
   fs::create_symlink("missing", folder / "dangling.kvtml");
   fs::create_symlink("dir.kvtml", folder / "dirlink.kvtml");
   ASSERT_EQ(mkfifo((folder / "pipe.kvtml").c_str(), 0600), 0);
-  EXPECT_EQ(ListKvtmlNames(folder.path(), Collation()),
+  PosixFileSystem file_system;
+  EXPECT_EQ(ListKvtmlNames(file_system, *file_system.OpenFolder(folder.path()), Collation()),
             (Names{"A.kvtml", "a.kvtml.kvtml", "b.kvtml", "c.kvtml", "link.kvtml", "VOC.KVTML",
                    "x.Kvtml"}));
-  EXPECT_EQ(ListKvtmlNames(folder / "missing", Collation()), Names{});
 }
 
 TEST(ListKvtmlNames, OrdersNamesThatAreNotUtf8) {
-  TempFolder folder;
+  Tree folder;
   for (const char* name :
        {"b\xFF.kvtml", "b\xFE.kvtml", "\xC3\xA9t\xC3\xA9.kvtml", "f.kvtml", "E.kvtml"}) {
     folder.Write(name, "x");
   }
-  const Names names = ListKvtmlNames(folder.path(), Collation());
-  ASSERT_EQ(names.size(), 5u);
   // Both ill-formed names read as "b\uFFFD" and keep their byte order.
-  EXPECT_EQ(names[0], "b\xFE.kvtml");
-  EXPECT_EQ(names[1], "b\xFF.kvtml");
-  EXPECT_EQ(names[2], "E.kvtml");
-  EXPECT_EQ(names[3], "\xC3\xA9t\xC3\xA9.kvtml");
-  EXPECT_EQ(names[4], "f.kvtml");
+  EXPECT_EQ(ListKvtmlNames(folder.file_system(), *folder.file_system().OpenFolder(folder.path()),
+                           Collation()),
+            (Names{"b\xFE.kvtml", "b\xFF.kvtml", "E.kvtml", "\xC3\xA9t\xC3\xA9.kvtml", "f.kvtml"}));
 }
 
 TEST(KvtmlBaseName, DropsTheFinalEndingWhateverItsCase) {
@@ -130,14 +150,14 @@ TEST(KvtmlBaseName, DropsTheFinalEndingWhateverItsCase) {
 }
 
 TEST(ConvertKvtmlFolder, WritesOneFicheBesideEachKvtmlFileInNameOrder) {
-  TempFolder folder;
+  Tree folder;
   folder.Write("b.kvtml", kOldKvtml);
   folder.Write("A.kvtml", "<kvtml title=\"A\">\n\n<o>x</o>\n");
   folder.Write("c.KVTML", kOldKvtml);
   Recorded recorded;
   std::string last_folder = "/";
   const ConvertReport report =
-      ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
+      ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, recorded.Observer());
   EXPECT_EQ(report.folder, folder.path());
   EXPECT_EQ(last_folder, folder.path());
   const Names expected = {folder / "A.fic", folder / "b.fic", folder / "c.fic"};
@@ -145,54 +165,60 @@ TEST(ConvertKvtmlFolder, WritesOneFicheBesideEachKvtmlFileInNameOrder) {
   EXPECT_EQ(recorded.written, expected);
   EXPECT_EQ(recorded.progress,
             (std::vector<std::pair<size_t, size_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-  EXPECT_EQ(FicheAt(folder / "A.fic"), (L{u"A", u"x"}));
-  EXPECT_EQ(FicheAt(folder / "b.fic"), (L{u"Voc", u"chat", u"cat"}));
+  EXPECT_EQ(folder.FicheAt("A.fic"), (L{u"A", u"x"}));
+  EXPECT_EQ(folder.FicheAt("b.fic"), (L{u"Voc", u"chat", u"cat"}));
   EXPECT_EQ(folder.Read("c.fic"), folder.Read("b.fic"));
 }
 
 TEST(ConvertKvtmlFolder, AddsPlusUntilNoFileHasTheName) {
-  TempFolder folder;
+  Tree folder;
   folder.Write("voc.kvtml", kOldKvtml);
   folder.Write("voc.fic", "first");
   folder.Write("voc+.fic", "second");
   std::string last_folder;
-  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder).fiches,
             Names{folder / "voc++.fic"});
   EXPECT_EQ(folder.Read("voc.fic"), "first");
   EXPECT_EQ(folder.Read("voc+.fic"), "second");
   // A second run writes a second set; fiches are never taken as input.
-  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder).fiches,
             Names{folder / "voc+++.fic"});
-  EXPECT_EQ(Entries(folder.path()),
+  EXPECT_EQ(folder.Entries(),
             (std::set<std::string>{"voc.kvtml", "voc.fic", "voc+.fic", "voc++.fic", "voc+++.fic"}));
 }
 
+// On the real disk: a dangling link is a name taken, and nothing is written
+// where it points.
 TEST(ConvertKvtmlFolder, ANameTakenByALinkCountsAsAFile) {
   TempFolder folder;
   folder.Write("voc.kvtml", kOldKvtml);
   fs::create_symlink("nowhere", folder / "voc.fic");
+  PosixFileSystem file_system;
+  const CodePage& page = CodePage::Windows1252();
+  const ConvertSetup setup{file_system, page, AccentTable::For(page), Collation(), "/"};
   std::string last_folder;
-  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), setup, last_folder).fiches,
             Names{folder / "voc+.fic"});
   EXPECT_FALSE(fs::exists(folder / "nowhere"));
+  EXPECT_EQ(Entries(folder.path()), (std::set<std::string>{"voc.kvtml", "voc.fic", "voc+.fic"}));
 }
 
 TEST(ConvertKvtmlFolder, EmptyFolderWritesNothing) {
-  TempFolder folder;
+  Tree folder;
   folder.Write("voc.fic", "x");
   Recorded recorded;
   std::string last_folder;
-  EXPECT_TRUE(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer())
+  EXPECT_TRUE(ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, recorded.Observer())
                   .fiches.empty());
   EXPECT_EQ(recorded.progress, (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
-  EXPECT_EQ(Entries(folder.path()), std::set<std::string>{"voc.fic"});
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{"voc.fic"});
 }
 
 TEST(ConvertKvtmlFolder, FolderTextChoosesTheFolderOrKeepsTheLastOne) {
-  TempFolder root;
+  Tree root("/r");
   root.Write("one/a.kvtml", kOldKvtml);
   root.Write("two/b.kvtml", kOldKvtml);
-  const ConvertSetup setup = TestSetup(root.path());
+  const ConvertSetup setup = root.Setup(root.path());
   std::string last_folder = root / "one";
   struct Step {
     std::string text;
@@ -208,13 +234,31 @@ TEST(ConvertKvtmlFolder, FolderTextChoosesTheFolderOrKeepsTheLastOne) {
     EXPECT_EQ(ConvertKvtmlFolder(step.text, setup, last_folder).folder, step.folder) << step.text;
     EXPECT_EQ(last_folder, step.folder);
   }
-  EXPECT_EQ(Entries(root / "one"), (std::set<std::string>{"a.kvtml", "a.fic", "a+.fic"}));
-  EXPECT_EQ(Entries(root / "two"),
-            (std::set<std::string>{"b.kvtml", "b.fic", "b+.fic", "b++.fic"}));
+  EXPECT_EQ(root.Entries("one"), (std::set<std::string>{"a.kvtml", "a.fic", "a+.fic"}));
+  EXPECT_EQ(root.Entries("two"), (std::set<std::string>{"b.kvtml", "b.fic", "b+.fic", "b++.fic"}));
+}
+
+// Without a current folder and without a folder listed before, a relative or
+// empty text is the folder error: nothing is written anywhere, never in "/".
+TEST(ConvertKvtmlFolder, NoFolderAtAllIsTheFolderError) {
+  Tree root("/r");
+  root.Write("voc.kvtml", kOldKvtml);
+  root.file_system().AddFile("/voc.kvtml", kOldKvtml);
+  const ConvertSetup setup = root.Setup("");
+  for (const char* text : {"", "voc", "."}) {
+    std::string last_folder;
+    EXPECT_EQ(ErrorOf([&] { ConvertKvtmlFolder(text, setup, last_folder); }),
+              std::string("Dossier introuvable ou inaccessible / Folder not found or not "
+                          "accessible: ") +
+                  text)
+        << text;
+  }
+  EXPECT_EQ(root.file_system().Names("/"), (std::vector<std::string>{"r", "voc.kvtml"}));
+  EXPECT_EQ(root.Entries(), std::set<std::string>{"voc.kvtml"});
 }
 
 TEST(ConvertKvtmlFolder, VersionTwoFilesAreReadAsXmlBesideTheOldForm) {
-  TempFolder folder;
+  Tree folder;
   folder.Write("a-old.kvtml", kOldKvtml);
   folder.Write("b-new.kvtml",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -233,84 +277,74 @@ TEST(ConvertKvtmlFolder, VersionTwoFilesAreReadAsXmlBesideTheOldForm) {
   folder.Write("c-broken.kvtml", "<kvtml version=\"2.0\">\n<entries>\n<entry>\n</kvtml>\n");
   Recorded recorded;
   std::string last_folder;
-  try {
-    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what())
-                  .rfind("Fichier KVTML illisible / Unreadable KVTML file: " +
-                             (folder / "c-broken.kvtml") + " (line 4: ",
-                         0),
-              0u)
-        << error.what();
-  }
+  const std::string error = ErrorOf(
+      [&] { ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, recorded.Observer()); });
+  EXPECT_EQ(error.rfind("Fichier KVTML illisible / Unreadable KVTML file: " +
+                            (folder / "c-broken.kvtml") + " (line 4: ",
+                        0),
+            0u)
+      << error;
   EXPECT_EQ(recorded.written, (Names{folder / "a-old.fic", folder / "b-new.fic"}));
-  EXPECT_EQ(FicheAt(folder / "a-old.fic"), (L{u"Voc", u"chat", u"cat"}));
-  EXPECT_EQ(FicheAt(folder / "b-new.fic"),
+  EXPECT_EQ(folder.FicheAt("a-old.fic"), (L{u"Voc", u"chat", u"cat"}));
+  EXPECT_EQ(folder.FicheAt("b-new.fic"),
             (L{u"Animaux", u"l'éléphant", u"rock & roll", u"le chat", u""}));
-  EXPECT_FALSE(fs::exists(folder / "c-broken.fic"));
+  EXPECT_EQ(folder.Entries().count("c-broken.fic"), 0u);
 }
 
 TEST(ConvertKvtmlFolder, AFolderWithTheFicheNameEndsTheRun) {
-  TempFolder folder;
+  Tree folder;
   folder.Write("a.kvtml", kOldKvtml);
   folder.Write("voc.kvtml", kOldKvtml);
   folder.Write("z.kvtml", kOldKvtml);
   folder.MakeFolder("voc.fic");
   Recorded recorded;
   std::string last_folder;
-  try {
-    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, recorded.Observer());
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Impossible de créer le fichier " + (folder / "voc.fic"));
-  }
+  EXPECT_EQ(ErrorOf([&] {
+              ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, recorded.Observer());
+            }),
+            "Impossible de créer le fichier " + (folder / "voc.fic"));
   EXPECT_EQ(recorded.written, Names{folder / "a.fic"});
   EXPECT_EQ(recorded.progress.back(), (std::pair<size_t, size_t>{2, 3}));
-  EXPECT_EQ(Entries(folder.path()),
+  EXPECT_EQ(folder.Entries(),
             (std::set<std::string>{"a.kvtml", "voc.kvtml", "z.kvtml", "voc.fic", "a.fic"}));
-  EXPECT_TRUE(fs::is_empty(folder / "voc.fic"));
+  EXPECT_TRUE(folder.Entries("voc.fic").empty());
 }
 
 TEST(ConvertKvtmlFolder, AKvtmlFileGoneSinceTheListingEndsTheRun) {
-  TempFolder folder;
+  Tree folder;
   for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) folder.Write(name, kOldKvtml);
   Recorded recorded;
   ConvertObserver observer = recorded.Observer();
   observer.progress = [&](size_t done, size_t total) {
     recorded.progress.emplace_back(done, total);
-    if (done == 2) fs::remove(folder / "b.kvtml");
+    if (done == 2) folder.file_system().Remove(folder / "b.kvtml");
   };
   std::string last_folder;
-  try {
-    ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder, observer);
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Impossible d'ouvrir le fichier " + (folder / "b.kvtml"));
-  }
+  EXPECT_EQ(
+      ErrorOf([&] { ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, observer); }),
+      "Impossible d'ouvrir le fichier " + (folder / "b.kvtml"));
   EXPECT_EQ(recorded.written, Names{folder / "a.fic"});
   EXPECT_EQ(recorded.progress.back(), (std::pair<size_t, size_t>{2, 3}));
-  EXPECT_EQ(Entries(folder.path()), (std::set<std::string>{"a.kvtml", "c.kvtml", "a.fic"}));
+  EXPECT_EQ(folder.Entries(), (std::set<std::string>{"a.kvtml", "c.kvtml", "a.fic"}));
 
   // The next run lists the folder afresh: the file added since is converted.
   folder.Write("b2.kvtml", kOldKvtml);
-  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder).fiches,
+  EXPECT_EQ(ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder).fiches,
             (Names{folder / "a+.fic", folder / "b2.fic", folder / "c.fic"}));
 }
 
 TEST(ConvertKvtmlFolder, AFolderItMayNotWriteEndsTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-  TempFolder folder;
+  Tree folder;
   folder.Write("voc.kvtml", kOldKvtml);
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  folder.file_system().RefuseNewFiles(folder.path());
   std::string last_folder;
-  EXPECT_THROW(ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder), Error);
-  fs::permissions(folder.path(), fs::perms::owner_all);
-  EXPECT_EQ(Entries(folder.path()), std::set<std::string>{"voc.kvtml"});
+  EXPECT_EQ(ErrorOf([&] { ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder); }),
+            "Impossible de créer le fichier " + (folder / "voc.fic"));
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{"voc.kvtml"});
 }
 
 TEST(ConvertKvtmlFolder, OddNamesAndContentsGiveFichesWithoutTrouble) {
-  TempFolder folder;
+  Tree folder;
   std::string huge_line = "<kvtml>\n\n<o>";
   huge_line.append(2'000'000, 'y');
   const std::pair<std::string, std::string> files[] = {
@@ -325,7 +359,7 @@ TEST(ConvertKvtmlFolder, OddNamesAndContentsGiveFichesWithoutTrouble) {
   };
   for (const auto& [name, bytes] : files) folder.Write(name, bytes);
   std::string last_folder;
-  const ConvertReport report = ConvertKvtmlFolder(folder.path(), TestSetup(), last_folder);
+  const ConvertReport report = ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder);
   ASSERT_EQ(report.fiches.size(), std::size(files));
   const std::pair<std::string, L> fiches[] = {
       {"l'\xC3\xA9t\xC3\xA9 \"x\" \xFF.fic", {u"Voc", u"chat", u"cat"}},
@@ -337,7 +371,7 @@ TEST(ConvertKvtmlFolder, OddNamesAndContentsGiveFichesWithoutTrouble) {
       {"utf16-no-bom.fic", {u"Sans titre"}},
       {"utf8-no-bom.fic", {u"\u00C3\u00A9", u"\u00E9\\v r"}},
   };
-  for (const auto& [name, lines] : fiches) EXPECT_EQ(FicheAt(folder / name), lines) << name;
+  for (const auto& [name, lines] : fiches) EXPECT_EQ(folder.FicheAt(name), lines) << name;
 }
 
 }  // namespace

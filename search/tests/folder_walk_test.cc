@@ -84,8 +84,9 @@ TEST(WalkFoldersTest, AFolderThatCannotBeEnteredGivesNothingAndTheWalkGoesOn) {
   });
   RecordingVisitor visitor;
   WalkFolders("/s", file_system, Collation(), visitor);
-  EXPECT_THAT(visitor.events, ElementsAre("folder /s", "folder /s/a", "fiche /s/a/x.fic",
-                                          "folder /s/b", "fiche /s/b/y.fic", "not entered /s/gone"));
+  EXPECT_THAT(visitor.events,
+              ElementsAre("folder /s", "folder /s/a", "fiche /s/a/x.fic", "folder /s/b",
+                          "fiche /s/b/y.fic", "not entered /s/gone"));
   RecordingVisitor missing;
   WalkFolders("/nowhere", file_system, Collation(), missing);
   EXPECT_THAT(missing.events, ElementsAre("not entered /nowhere"));

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "testing/temp_folder.h"
 #include "platform/fake_file_system.h"
 #include "platform/posix_file_system.h"
 #include "testing/fiche_bytes.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {
@@ -48,7 +48,7 @@ Found Search(std::u16string_view word, std::string_view root, FileSystem& lister
 TEST(SearchFichesTest, ResultLineHasItsEightPieces) {
   FakeFileSystem lister;
   lister.AddFile("/fiches/anglais.fic",
-                  FicheBytes({u"Animaux", u"chien", u"dog", u"chat", u"cat"}));
+                 FicheBytes({u"Animaux", u"chien", u"dog", u"chat", u"cat"}));
   EXPECT_THAT(Search(u"ha", "/fiches", lister).lines,
               ElementsAre(u"chat : cat (Animaux·/fiches/anglais.fic¸)"));
   // A word in a term and in its translation: each line with the other as partner.
@@ -175,7 +175,8 @@ TEST(SearchFichesTest, WalksARealTree) {
   int progress = 0;
   const Collation collation;
   const RawResults raw = SearchFiches(
-      u"CHAT", "f", {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }, {}, {}});
+      u"CHAT", "f",
+      {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }, {}, {}});
   std::vector<std::string> paths;
   for (size_t i = 0; i < raw.size(); ++i) paths.push_back(raw.Path(i));
   EXPECT_THAT(paths, ElementsAre(tree / "f/a.fic", tree / "f/b.FIC", tree / "f/link.fic",
@@ -185,7 +186,8 @@ TEST(SearchFichesTest, WalksARealTree) {
 
   // A second search reads what was added in between.
   tree.Write("f/sub/d.fic", entry);
-  EXPECT_EQ(SearchFiches(u"chat", tree / "f", {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}})
+  EXPECT_EQ(SearchFiches(u"chat", tree / "f",
+                         {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}})
                 .size(),
             5u);
 }

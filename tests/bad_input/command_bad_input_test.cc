@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_folder.h"
+#include "testing/kvtml_bytes.h"
 #include "testing/resource_limits.h"
 #include "testing/run_quillane.h"
+#include "testing/temp_folder.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kEntry = FicheOf({u"T", u"chat", u"cat"});
-constexpr char kKvtml[] = "<kvtml title=\"Voc\">\n<e>\n<o>chat</o>\n<t>cat</t>\n</kvtml>\n";
+const std::string kKvtml = OldKvtmlBytes("Voc", {{"chat", "cat"}});
 constexpr char kHeader[] = "Résultats de la recherche sur / Results for: chat.\n";
 constexpr char kNotAFolder[] =
     "Dossier introuvable ou inaccessible / Folder not found or not accessible: ";
@@ -35,7 +36,9 @@ size_t LineCount(const std::string& text) { return std::count(text.begin(), text
 // The real path of a temporary folder, as the tool's working folder reports it.
 std::string RealPath(const TempFolder& folder) { return fs::canonical(folder.path()).string(); }
 
-TEST(CommandBadInput, SearchLeavesUnreadableFichesOutAndEndsTheirFolder) {
+// Entries that are no regular file are not listed; a listed fiche that cannot
+// be read is skipped alone and named on standard error; the status stays 0.
+TEST(CommandBadInput, SearchLeavesUnreadableFichesOutAndNamesThem) {
   TempFolder tree;
   tree.Write("a/1.fic", kEntry);
   fs::create_symlink(tree / "missing", tree / "a/dangling.fic");
@@ -47,10 +50,10 @@ TEST(CommandBadInput, SearchLeavesUnreadableFichesOutAndEndsTheirFolder) {
   const TreeState before = StateOf(tree.path());
   const QuillaneRun run = RunQuillane({"search", "chat", tree.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + tree / "b/m.fic\n");
   EXPECT_EQ(run.out, kHeader + Result(tree / "a/1.fic") + Result(tree / "a/dir.fic/in.fic") +
-                         Result(tree / "b/1.fic") +
-                         "3 résultats (sur 3 termes) / 3 results (over 3 terms):\n");
+                         Result(tree / "b/1.fic") + Result(tree / "b/z.fic") +
+                         "4 résultats (sur 4 termes) / 4 results (over 4 terms):\n");
   EXPECT_EQ(StateOf(tree.path()), before);
 }
 
@@ -217,7 +220,8 @@ TEST(CommandBadInput, TenThousandFichesInOneFolder) {
 }
 
 // A chain of folders to the fiche of PATH_MAX - 1 bytes, which is printed; the
-// one a byte longer is left out. (1,000 levels: on the search core.)
+// one a byte longer is left out and named on standard error. (1,000 levels: on
+// the search core.)
 TEST(CommandBadInput, SearchDownToThePathLimit) {
   TempFolder tree;
   const std::string top = tree.MakeFolder("top");
@@ -226,7 +230,7 @@ TEST(CommandBadInput, SearchDownToThePathLimit) {
   MakeChain(last, {"p"}, ".fic", kEntry);
   const QuillaneRun run = RunQuillane({"search", "chat", top});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + last + "/p/.fic\n");
   EXPECT_EQ(LineCount(run.out), names.size() + 2);
   EXPECT_NE(run.out.find(Result(last + "/x.fic")), std::string::npos);
   EXPECT_EQ(run.out.find("/p/.fic"), std::string::npos);

@@ -29,8 +29,10 @@
 
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
-#include "testing/temp_folder.h"
+#include "platform/posix_file_system.h"
+#include "testing/kvtml_bytes.h"
 #include "testing/resource_limits.h"
+#include "testing/temp_folder.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -40,12 +42,7 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 using Lines = std::vector<std::u16string>;
 
-constexpr char kKvtml[] =
-    "<kvtml title=\"Voc\">\n"
-    "<e>\n"
-    "<o>chat</o>\n"
-    "<t>cat</t>\n"
-    "</kvtml>\n";
+const std::string kKvtml = OldKvtmlBytes("Voc", {{"chat", "cat"}});
 const Lines kFiche = {u"Voc", u"chat", u"cat"};
 
 // A KVTML file whose fiche (two bytes a character) holds about 2 * `bytes`.
@@ -56,8 +53,9 @@ std::string BigKvtml(size_t bytes) {
 }
 
 ConvertSetup TestSetup() {
+  static PosixFileSystem file_system;
   const CodePage& page = CodePage::Windows1252();
-  return {page, AccentTable::For(page), Collation(), "/"};
+  return {file_system, page, AccentTable::For(page), Collation(), "/"};
 }
 
 struct ConvertRun {
@@ -128,23 +126,24 @@ TEST(ConvertBadInput, FolderThatCannotBeListedConvertsNothing) {
   EXPECT_EQ(StateOf(tree.path()), before);
 }
 
-// The folder moved away in the middle of a run: the next KVTML file cannot be
-// opened under its old path, which ends the run; the moved folder holds every
-// file as it was, with the fiche written before, complete.
-TEST(ConvertBadInput, FolderMovedMidRunEndsTheRunAndKeepsItsFiles) {
+// The folder moved away in the middle of a run: the run goes on in the folder
+// that it listed, wherever that now is, so every KVTML file gets its fiche
+// beside it; nothing is written under the old name.
+TEST(ConvertBadInput, FolderMovedMidRunIsConvertedWhereItWent) {
   TempFolder tree;
   const std::string folder = tree.MakeFolder("voc");
   for (const char* name : {"voc/a.kvtml", "voc/b.kvtml"}) tree.Write(name, kKvtml);
   const ConvertRun run = Convert(folder, [&](size_t k) {
     if (k == 2) fs::rename(folder, tree / "moved");
   });
-  EXPECT_EQ(run.error, "Impossible d'ouvrir le fichier " + folder + "/b.kvtml");
-  EXPECT_EQ(run.written, Names{folder + "/a.fic"});
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.written, (Names{folder + "/a.fic", folder + "/b.fic"}));
   EXPECT_FALSE(fs::exists(folder));
   const TreeState moved = StateOf(tree / "moved");
-  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved.size(), 4u);
   EXPECT_EQ(moved.at("b.kvtml").bytes, kKvtml);
   EXPECT_EQ(LinesOf(tree / "moved/a.fic"), kFiche);
+  EXPECT_EQ(LinesOf(tree / "moved/b.fic"), kFiche);
 }
 
 // Whatever has the fiche's name, short of a folder, counts as taken: the fiche

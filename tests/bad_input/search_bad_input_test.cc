@@ -22,13 +22,14 @@
 
 #include "fiche/collation.h"
 #include "platform/error.h"
-#include "testing/temp_folder.h"
-#include "platform/utf.h"
 #include "platform/launcher.h"
+#include "platform/posix_file_system.h"
+#include "platform/utf.h"
 #include "search/open_result_fiche.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
 #include "testing/resource_limits.h"
+#include "testing/temp_folder.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -47,29 +48,29 @@ struct Found {
 };
 
 // Searches for "chat" below `root`.
-Found Search(const std::string& root, FolderLister& lister) {
+Found Search(const std::string& root, FileSystem& lister) {
   const Collation collation;
   const RawResults raw =
-      SearchFiches(u"chat", root, {CodePage::Windows1252(), collation, lister, "/", {}});
+      SearchFiches(u"chat", root, {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   Found found{{}, raw.term_count, raw.root_entered};
   for (size_t i = 0; i < raw.size(); ++i) found.paths.push_back(raw.Path(i));
   return found;
 }
 
 Found Search(const std::string& root) {
-  PosixFolderLister lister;
+  PosixFileSystem lister;
   return Search(root, lister);
 }
 
 // The real file system, with a hook run right after each folder is listed: the
 // moment at which a folder or a fiche can change under a search.
-class ChangingLister : public PosixFolderLister {
+class ChangingLister : public PosixFileSystem {
  public:
   explicit ChangingLister(std::function<void(const std::string& folder)> after_list)
       : after_list_(std::move(after_list)) {}
-  bool List(const std::string& path, FolderListing& listing) override {
-    const bool listed = PosixFolderLister::List(path, listing);
-    after_list_(path);
+  bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override {
+    const bool listed = PosixFileSystem::List(folder, keep_file, listing);
+    after_list_(folder.path());
     return listed;
   }
 
@@ -78,9 +79,9 @@ class ChangingLister : public PosixFolderLister {
 };
 
 // Fiches that cannot be read whatever the rights (the tests may run as root):
-// entries named *.fic that are no regular file are not listed and end nothing;
-// a listed one that cannot be read (/proc/self/mem gives EIO) ends its folder.
-TEST(SearchBadInput, UnreadableFichesAreLeftOutOrEndTheirFolderSilently) {
+// entries named *.fic that are no regular file are not listed; a listed one that
+// cannot be read (/proc/self/mem gives EIO) is skipped alone.
+TEST(SearchBadInput, UnreadableFichesAreLeftOutOrSkippedAlone) {
   TempFolder tree;
   tree.Write("a/1.fic", kEntry);
   fs::create_symlink(tree / "missing", tree / "a/dangling.fic");
@@ -99,9 +100,10 @@ TEST(SearchBadInput, UnreadableFichesAreLeftOutOrEndTheirFolderSilently) {
 
   const Found found = Search(tree.path());
   EXPECT_TRUE(found.root_entered);
-  EXPECT_THAT(found.paths, ElementsAre(tree / "a/1.fic", tree / "a/z.fic", tree / "b/1.fic",
-                                       tree / "a/dir.fic/in.fic"));
-  EXPECT_EQ(found.term_count, 4u);
+  EXPECT_THAT(found.paths,
+              ElementsAre(tree / "a/1.fic", tree / "a/z.fic", tree / "b/1.fic", tree / "b/z.fic",
+                          tree / "a/dir.fic/in.fic", tree / "b/sub/s.fic"));
+  EXPECT_EQ(found.term_count, 6u);
   EXPECT_EQ(StateOf(tree.path()), before);
 }
 
@@ -141,10 +143,10 @@ TEST(SearchBadInput, FolderRemovedMidWalkGivesNothingAndTheWalkGoesOn) {
   EXPECT_EQ(found.term_count, 3u);
 }
 
-// A fiche that changes after its folder is listed cannot be opened: the fiches
-// before it keep their results, the rest of its folder and its sub-folders are
-// left, every other folder is searched. A pipe must not block the search.
-TEST(SearchBadInput, FicheReplacedAfterTheListingEndsItsFolderOnly) {
+// A fiche that changes after its folder is listed cannot be opened: it alone is
+// skipped; the rest of its folder, its sub-folders and every other folder are
+// searched. A pipe must not block the search.
+TEST(SearchBadInput, FicheReplacedAfterTheListingIsSkippedAlone) {
   std::vector<FileChange> changes = UnreadableReplacements();
   changes.emplace_back("removed", [](const std::string& p) { fs::remove(p); });
   for (const auto& [change, apply] : changes) {
@@ -156,8 +158,10 @@ TEST(SearchBadInput, FicheReplacedAfterTheListingEndsItsFolderOnly) {
       if (folder == tree / "a") apply(tree / "a/2.fic");
     });
     const Found found = Search(tree.path(), lister);
-    EXPECT_THAT(found.paths, ElementsAre(tree / "a/1.fic", tree / "b/b.fic")) << change;
-    EXPECT_EQ(found.term_count, 2u) << change;
+    EXPECT_THAT(found.paths, ElementsAre(tree / "a/1.fic", tree / "a/3.fic", tree / "b/b.fic",
+                                         tree / "a/sub/s.fic"))
+        << change;
+    EXPECT_EQ(found.term_count, 4u) << change;
     EXPECT_EQ(tree.Read("a/3.fic"), kEntry);
   }
 }
@@ -189,7 +193,7 @@ TEST(SearchBadInput, SparseFicheIsOneLongLineOfNulCharacters) {
 }
 
 // A fiche that cannot be read into memory counts as one that cannot be opened:
-// Load fails with the open error and keeps its lines; the search ends its folder,
+// Load fails with the open error and keeps its lines; the search skips it alone,
 // silently, and goes on.
 TEST(SearchBadInput, FicheTooBigForMemoryCountsAsOneThatCannotBeOpened) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
@@ -213,7 +217,7 @@ TEST(SearchBadInput, FicheTooBigForMemoryCountsAsOneThatCannotBeOpened) {
   }
   EXPECT_EQ(lines.Count(), 3u);
   EXPECT_EQ(lines.Line(1), u"chat");
-  EXPECT_THAT(found.paths, ElementsAre(tree / "f/a.fic", tree / "g/d.fic"));
+  EXPECT_THAT(found.paths, ElementsAre(tree / "f/a.fic", tree / "f/c.fic", tree / "g/d.fic"));
 }
 
 // 10,000 fiches in one folder: every one is read, in name order, and every
@@ -228,9 +232,9 @@ TEST(SearchBadInput, TenThousandFichesInOneFolder) {
     std::ofstream(folder + name, std::ios::binary) << kEntry;
   }
   const Collation collation;
-  PosixFolderLister lister;
+  PosixFileSystem lister;
   const RawResults raw =
-      SearchFiches(u"chat", folder, {CodePage::Windows1252(), collation, lister, "/", {}});
+      SearchFiches(u"chat", folder, {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   ASSERT_EQ(raw.size(), size_t{kFiches});
   EXPECT_EQ(raw.Path(0), folder + "/00000.fic");
   EXPECT_EQ(raw.Path(kFiches - 1), folder + "/09999.fic");
@@ -307,9 +311,9 @@ TEST(SearchBadInput, OddNamesAreShownOnOneLineAndOpenTheirOwnFiche) {
   const TreeState before = StateOf(tree.path());
 
   const Collation collation;
-  PosixFolderLister lister;
-  const RawResults raw =
-      SearchFiches(u"chat", tree.path(), {CodePage::Windows1252(), collation, lister, "/", {}});
+  PosixFileSystem lister;
+  const RawResults raw = SearchFiches(
+      u"chat", tree.path(), {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   std::vector<std::u16string> found_lines;
   for (size_t i = 0; i < raw.size(); ++i) found_lines.emplace_back(raw.Line(i));
   EXPECT_THAT(found_lines, UnorderedElementsAreArray(raw_lines));
