@@ -25,10 +25,15 @@ struct QuillaneRun {
 
 struct QuillaneOptions {
   std::string working_folder;  // empty: this process's
+  // The tool starts in `working_folder`, which is then removed before it runs
+  // (through /bin/sh), as when a user's folder is deleted under the terminal.
+  bool working_folder_removed = false;
   std::string config_folder;   // the settings folder; empty: a fresh, empty one
   // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG as on a full disk.
   rlim_t file_size_limit = 0;
+  // When not 0, the tool's address space limit (RLIMIT_AS, through prlimit).
+  rlim_t address_space_limit = 0;
 };
 
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
@@ -36,6 +41,13 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   TempFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
   std::vector<std::string> argv = {QUILLANE_BINARY};
+  if (options.working_folder_removed) {
+    argv = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\"", QUILLANE_BINARY};
+  }
+  if (options.address_space_limit != 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/prlimit", "--as=" + std::to_string(options.address_space_limit)});
+  }
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argv_c;
   for (std::string& arg : argv) argv_c.push_back(arg.data());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/resource_limits.h"
 #include "testing/run_quillane.h"
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEntry = FicheOf({u"T", u"chat", u"cat"});
+const std::string kEntry = FicheBytes({u"T", u"chat", u"cat"});
 const std::string kKvtml = OldKvtmlBytes("Voc", {{"chat", "cat"}});
 constexpr char kHeader[] = "Résultats de la recherche sur / Results for: chat.\n";
 constexpr char kNotAFolder[] =
@@ -55,6 +56,58 @@ TEST(CommandBadInput, SearchLeavesUnreadableFichesOutAndNamesThem) {
                          Result(tree / "b/1.fic") + Result(tree / "b/z.fic") +
                          "4 résultats (sur 4 termes) / 4 results (over 4 terms):\n");
   EXPECT_EQ(StateOf(tree.path()), before);
+}
+
+// A working folder removed under the tool: without FOLDER, or with a relative
+// one, there is no folder to search or convert; nothing falls back to "/".
+TEST(CommandBadInput, RemovedWorkingFolderIsAnErrorOfStatusTwo) {
+  TempFolder tree;
+  tree.Write("abs/x.fic", kEntry);
+  const std::vector<std::vector<std::string>> refused = {
+      {"search", "chat"}, {"search", "chat", "rel"}, {"search", "chat", "."},
+      {"convert"},        {"convert", "rel"},        {"convert", "--", "."}};
+  for (const std::vector<std::string>& args : refused) {
+    tree.MakeFolder("gone");
+    const QuillaneRun run = RunQuillane(args, {tree / "gone", true});
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_EQ(run.err,
+              "Dossier courant introuvable ou inaccessible / Current folder not found or not "
+              "accessible\n")
+        << args.back();
+  }
+  tree.MakeFolder("gone");
+  const QuillaneRun run = RunQuillane({"search", "chat", tree / "abs"}, {tree / "gone", true});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader + Result(tree / "abs/x.fic") +
+                         "1 résultats (sur 1 termes) / 1 results (over 1 terms):\n");
+}
+
+// Whatever the memory it may map, the tool never aborts: it finishes, or it
+// stops with one line and status 1.
+TEST(CommandBadInput, OutOfMemoryIsOneLineAndStatusOne) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  TempFolder tree;
+  std::vector<std::u16string> lines = {u"T"};
+  for (int i = 0; i < 300'000; ++i) {
+    const std::u16string number = Utf8ToUtf16(std::to_string(i));
+    lines.push_back(u"chat " + number);
+    lines.push_back(u"cat " + number);
+  }
+  tree.Write("big.fic", FicheBytes(lines));
+  int out_of_memory = 0;
+  for (rlim_t megabytes = 96; megabytes <= 320; megabytes += 64) {
+    QuillaneOptions options;
+    options.address_space_limit = megabytes << 20;
+    const QuillaneRun run = RunQuillane({"search", "chat", tree.path()}, options);
+    if (run.status == 1) {
+      EXPECT_EQ(run.err, "Mémoire insuffisante / Out of memory\n") << megabytes;
+      ++out_of_memory;
+    } else {
+      EXPECT_EQ(run.status, 0) << megabytes << " " << run.err;
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
 }
 
 TEST(CommandBadInput, FolderThatCannotBeEnteredIsAnErrorOfStatusTwo) {

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::UnorderedElementsAreArray;
 
-const std::string kEntry = FicheOf({u"T", u"chat", u"cat"});
+const std::string kEntry = FicheBytes({u"T", u"chat", u"cat"});
 
 struct Found {
   std::vector<std::string> paths;  // the real path of each raw result, in walk order
@@ -301,7 +301,7 @@ TEST(SearchBadInput, OddNamesAreShownOnOneLineAndOpenTheirOwnFiche) {
   for (size_t i = 0; i < fiches.size(); ++i) {
     // Each fiche its own title, so that the opened file can be told apart.
     const std::u16string title = u"T" + Utf8ToUtf16(std::to_string(i));
-    tree.Write(fiches[i].first, FicheOf({title, u"chat", u"cat"}));
+    tree.Write(fiches[i].first, FicheBytes({title, u"chat", u"cat"}));
     raw_lines.push_back(u"chat : cat (" + title + u"·" + Utf8ToUtf16(tree.path()) + u"/" +
                         fiches[i].second + u"¸)");
     // The list shows each result through the ANSI code page, which lacks U+FFFD.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fiche/fiche_lines.h"
+#include "testing/fiche_bytes.h"
 
 namespace quillane {
 
@@ -181,13 +182,6 @@ inline std::vector<std::string> NamesToLength(size_t from, size_t to) {
     from += 1 + size;
   }
   return names;
-}
-
-// The saved bytes of a fiche of `lines`.
-inline std::string FicheOf(const std::vector<std::u16string>& lines) {
-  FicheLines fiche;
-  for (const std::u16string& line : lines) fiche.Append(line);
-  return fiche.Bytes();
 }
 
 // The lines of the fiche at `path` (windows-1252 for a fiche without mark).
