@@ -2,7 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
@@ -21,6 +20,7 @@
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
 #include "desktop/pixel_style.h"
+#include "platform/path.h"
 #include "quillane_version.h"
 #include "search/open_result_fiche.h"
 
@@ -107,8 +107,11 @@ class ResultFileListModel : public QAbstractListModel {
 };
 
 QString LexifindDefaultFolder() {
-  const QString installed =
-      QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/quillane/fiches");
+  const QString installed = QFile::decodeName(
+      NormalPath(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
+                     "/../share/quillane/fiches",
+                 "/")
+          .c_str());
   return QFileInfo(installed).isDir() ? installed : QStringLiteral(QUILLANE_SAMPLE_FICHES);
 }
 

@@ -28,7 +28,7 @@ struct QuillaneOptions {
   // The tool starts in `working_folder`, which is then removed before it runs
   // (through /bin/sh), as when a user's folder is deleted under the terminal.
   bool working_folder_removed = false;
-  std::string config_folder;   // the settings folder; empty: a fresh, empty one
+  std::string config_folder;  // the settings folder; empty: a fresh, empty one
   // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG as on a full disk.
   rlim_t file_size_limit = 0;

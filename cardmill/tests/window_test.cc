@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "desktop/folder_tree.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/qt_print.h"
+#include "testing/recording_launcher.h"
 #include "testing/temp_folder.h"
 
 namespace quillane::cardmill {
@@ -28,12 +30,6 @@ using testing::ElementsAre;
 
 const std::string kKvtml = OldKvtmlBytes("Voc", {{"bonjour", "hello"}});
 constexpr char kFicheList[] = "http://localhost/wikini/wakka.php?wiki=ListeFiches";
-
-class RecordingLauncher : public Launcher {
- public:
-  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
-  std::vector<std::vector<std::string>> started;
-};
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -240,6 +236,44 @@ TEST_F(WindowTest, DriveTreeAndFieldFollowEachOther) {
   const QModelIndex lecons = tree->model()->index(0, 0, tree->currentIndex());
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(lecons).center());
   EXPECT_EQ(form_->TntEdit1->text(), Q(usb_ + "/Lecons"));
+}
+
+// A working folder removed under the program: Cardmill starts on the home
+// folder, or, without a usable one, on an empty field; an empty field with no
+// folder listed before is the folder error and writes nothing, never in "/".
+TEST(StartFolderTest, ARemovedWorkingFolderGivesTheHomeFolderOrNone) {
+  TempFolder temp;
+  const std::string home = temp.MakeFolder("home");
+  const fs::path previous_folder = fs::current_path();
+  const char* previous_home = std::getenv("HOME");
+  const std::string saved_home = previous_home ? previous_home : "";
+  QStringList boxes;
+  const ErrorBoxHook previous_hook =
+      SetErrorBoxHook([&](const QString&, const QString& text) { boxes << text; });
+  RecordingLauncher launcher;
+  struct Case {
+    std::string home;
+    QString field;
+  } cases[] = {{home, Q(home)}, {temp / "missing", ""}, {"relative", ""}};
+  for (const Case& c : cases) {
+    const std::string gone = temp.MakeFolder("gone");
+    fs::current_path(gone);
+    fs::remove(gone);
+    setenv("HOME", c.home.c_str(), 1);
+    TForm1 form(Settings{}, launcher, [] { return std::vector<Volume>{{"/", ""}}; });
+    EXPECT_EQ(form.TntEdit1->text(), c.field) << c.home;
+    EXPECT_EQ(form.FileListBox1, c.field.toStdString()) << c.home;
+    if (c.field.isEmpty()) {
+      boxes.clear();
+      form.TntEdit1->setText("relative");
+      form.Button1Click();
+      EXPECT_EQ(boxes, QStringList{"Dossier introuvable ou inaccessible / Folder not found or "
+                                   "not accessible: relative."});
+    }
+  }
+  setenv("HOME", saved_home.c_str(), 1);
+  fs::current_path(previous_folder);
+  SetErrorBoxHook(previous_hook);
 }
 
 }  // namespace

@@ -7,22 +7,20 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
-#include "testing/qt_print.h"
-#include "testing/temp_folder.h"
 #include "lexifind/Unit1.h"
+#include "testing/qt_print.h"
+#include "testing/recording_launcher.h"
+#include "testing/temp_folder.h"
 
 namespace quillane::lexifind {
 namespace {
 
-class RecordingLauncher : public Launcher {
- public:
-  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
-  std::vector<std::vector<std::string>> started;
-};
+namespace fs = std::filesystem;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -275,6 +273,21 @@ TEST_F(WindowTest, ParametersPanelOpensAndClosesByItsBackgroundOrOk) {
   form_.Button2Click();
   QTest::mouseClick(form_.Button3, Qt::LeftButton);
   EXPECT_FALSE(form_.Panel1->isVisible());
+}
+
+// A working folder removed under the program: Lexifind starts on its default
+// fiches, which also complete relative folder texts, never "/".
+TEST(StartFolderTest, ARemovedWorkingFolderGivesTheDefaultFiches) {
+  TempFolder temp;
+  const fs::path previous_folder = fs::current_path();
+  const std::string gone = temp.MakeFolder("gone");
+  fs::current_path(gone);
+  fs::remove(gone);
+  RecordingLauncher launcher;
+  TForm1 form(Settings{}, launcher, [] { return std::vector<Volume>{{"/", ""}}; });
+  fs::current_path(previous_folder);
+  EXPECT_EQ(form.Edit1->text(), LexifindDefaultFolder());
+  EXPECT_EQ(form.DirectoryOutline1->current_folder(), LexifindDefaultFolder());
 }
 
 }  // namespace

@@ -8,18 +8,14 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "testing/error_of.h"
+#include "testing/recording_launcher.h"
 #include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {
 
 using testing::ElementsAre;
-
-class FakeLauncher : public Launcher {
- public:
-  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
-  std::vector<std::vector<std::string>> started;
-};
 
 ResultList TwoResults() {
   ResultList list;
@@ -32,13 +28,13 @@ ResultList TwoResults() {
 }
 
 TEST(OpenResultFicheTest, StartsTheDesktopDefaultOnTheRecordsPath) {
-  FakeLauncher launcher;
+  RecordingLauncher launcher;
   EXPECT_EQ(OpenResultFiche(TwoResults(), 1, "", launcher), "xdg-open \"/f/ca.fic\"");
   EXPECT_THAT(launcher.started, ElementsAre(ElementsAre("xdg-open", "/f/ca.fic")));
 }
 
 TEST(OpenResultFicheTest, EditorSettingWordsThenThePathAsOneArgument) {
-  FakeLauncher launcher;
+  RecordingLauncher launcher;
   EXPECT_EQ(OpenResultFiche(TwoResults(), 2, "\"/opt/my editor/ed\" --new-window", launcher),
             "\"/opt/my editor/ed\" --new-window \"/f/it's \"$(rm -rf ~)\" a.fic\"");
   EXPECT_THAT(launcher.started, ElementsAre(ElementsAre("/opt/my editor/ed", "--new-window",
@@ -46,20 +42,16 @@ TEST(OpenResultFicheTest, EditorSettingWordsThenThePathAsOneArgument) {
 }
 
 TEST(OpenResultFicheTest, HintLineStartsNothing) {
-  FakeLauncher launcher;
+  RecordingLauncher launcher;
   EXPECT_EQ(OpenResultFiche(TwoResults(), 0, "", launcher), "xdg-open \"\"");
   EXPECT_TRUE(launcher.started.empty());
 }
 
 TEST(OpenResultFicheTest, IndexOutsideTheListIsTheListIndexError) {
-  FakeLauncher launcher;
+  RecordingLauncher launcher;
   for (int index : {-1, 3, -7}) {
-    try {
-      OpenResultFiche(TwoResults(), index, "", launcher);
-      ADD_FAILURE() << index;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.what(), "Indice de liste hors limites (" + std::to_string(index) + ")");
-    }
+    EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), index, "", launcher); }),
+              "Indice de liste hors limites (" + std::to_string(index) + ")");
   }
   EXPECT_TRUE(launcher.started.empty());
 }

@@ -28,6 +28,7 @@
 #include "search/open_result_fiche.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
+#include "testing/recording_launcher.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
 #include "tests/bad_input/tree_state.h"
@@ -274,13 +275,6 @@ TEST(SearchBadInput, ThousandLevelsAndTheFicheOnePastThePathLimit) {
   EXPECT_EQ(found.paths.back().size(), kLongest);
   RemoveTree(top);
 }
-
-// A launcher that keeps what it was asked to start.
-class RecordingLauncher : public Launcher {
- public:
-  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
-  std::vector<std::vector<std::string>> started;
-};
 
 // Names with quotes, control characters, leading dashes and bytes that are not
 // UTF-8: shown readably on one line ("?" for a control character, U+FFFD for a

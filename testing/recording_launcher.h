@@ -1,0 +1,20 @@
+// A launcher for tests: it starts nothing and keeps what it was asked to start.
+#ifndef QUILLANE_TESTING_RECORDING_LAUNCHER_H_
+#define QUILLANE_TESTING_RECORDING_LAUNCHER_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/launcher.h"
+
+namespace quillane {
+
+class RecordingLauncher : public Launcher {
+ public:
+  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  std::vector<std::vector<std::string>> started;
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_TESTING_RECORDING_LAUNCHER_H_
