@@ -9,8 +9,8 @@
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
-#include "platform/utf.h"
 #include "platform/folder_lister.h"
+#include "platform/utf.h"
 #include "settings/settings.h"
 
 namespace quillane {
@@ -59,6 +59,14 @@ int RunConvert(const std::vector<std::string>& args) {
   observer.fiche_written = [](const std::string& path) {
     std::fwrite(path.data(), 1, path.size(), stdout);
     std::fputc('\n', stdout);
+  };
+  // On a terminal the line starts with "\r" over the progress bar, which is shorter.
+  observer.read_as_code_page = [&](const std::string& path) {
+    const std::string page = setup.code_page.name();
+    const std::string shown = PrintableUtf8(path);
+    std::fprintf(stderr, "%sFichier KVTML lu en %s : %s / KVTML file read as %s: %s\n",
+                 show_progress ? "\r" : "", page.c_str(), shown.c_str(), page.c_str(),
+                 shown.c_str());
   };
 
   std::string last_folder = *folder;

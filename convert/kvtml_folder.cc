@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
-#include "platform/new_file.h"
-#include "platform/error.h"
 #include "fiche/fiche_lines.h"
+#include "platform/error.h"
+#include "platform/new_file.h"
+#include "platform/read_file.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -64,10 +66,21 @@ bool FileExists(int folder_fd, const std::string& name) {
 // The one step from a KVTML file to the lines of its fiche. `source` is a
 // buffer kept across the files of a run.
 FicheLines ReadKvtmlFiche(const std::string& kvtml_path, const ConvertSetup& setup,
-                          FicheLines& source) {
-  source.Load(kvtml_path, setup.code_page);
-  // Today's KVTML is XML through and through; only the old form is read by lines.
-  if (IsKvtmlVersion2(source)) return ReadKvtmlVersion2(kvtml_path, setup.code_page);
+                          const ConvertObserver& observer, FicheLines& source) {
+  std::string bytes;
+  if (ReadWholeFile(kvtml_path, bytes) != ReadFailure::kNone) throw CannotOpenFile(kvtml_path);
+  try {
+    // Today's KVTML is XML through and through; only the old form is read by lines.
+    bool read_as_code_page = false;
+    if (std::optional<FicheLines> fiche =
+            ReadKvtmlVersion2(bytes, kvtml_path, setup.code_page, read_as_code_page)) {
+      if (read_as_code_page && observer.read_as_code_page) observer.read_as_code_page(kvtml_path);
+      return std::move(*fiche);
+    }
+    source.Decode(bytes, setup.code_page);
+  } catch (const std::bad_alloc&) {
+    throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read
+  }
   return ConvertKvtmlLines(source, setup.code_page, setup.accents);
 }
 
@@ -170,7 +183,8 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
   FicheLines source;
   for (size_t i = 0; i < total; ++i) {
     if (observer.progress) observer.progress(i + 1, total);
-    const FicheLines fiche = ReadKvtmlFiche(JoinPath(report.folder, names[i]), setup, source);
+    const FicheLines fiche =
+        ReadKvtmlFiche(JoinPath(report.folder, names[i]), setup, observer, source);
     report.fiches.push_back(
         WriteFiche(folder, report.folder, KvtmlBaseName(names[i]), fiche.Bytes()));
     if (observer.fiche_written) observer.fiche_written(report.fiches.back());
