@@ -313,6 +313,14 @@ TEST(Kvtml2ReaderTest, TheRootDecidesWhetherAFileIsVersion2) {
       "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">\n";
   // Each text is followed by the rest of a document.
   const std::string rest = "\n<entries/></kvtml>\n";
+  // Entities that would expand to 10^9 bytes in the root's start tag.
+  std::string laughs = "<!DOCTYPE kvtml [\n<!ENTITY l0 \"lol\">\n";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">\n";
+  }
+  laughs += "]>\n";
   struct Case {
     std::string text;
     bool version2;
@@ -353,6 +361,9 @@ TEST(Kvtml2ReaderTest, TheRootDecidesWhetherAFileIsVersion2) {
                 false},
            // An entity declaration fails only a version 2 file.
            Case{"<!DOCTYPE kvtml [<!ENTITY e \"x\">]>\n<kvtml version=\"1.0\">", false},
+           // Expat refuses to expand the root's attributes that far.
+           Case{laughs + "<kvtml version=\"2.0\" title=\"&l9;\">", false},
+           Case{laughs + "<kvtml version=\"&l9;\">", false},
        }) {
     EXPECT_EQ(TryRead(c.text + rest).has_value(), c.version2) << c.text;
   }
