@@ -29,8 +29,8 @@
 
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
-#include "testing/temp_folder.h"
 #include "testing/resource_limits.h"
+#include "testing/temp_folder.h"
 #include "tests/bad_input/tree_state.h"
 
 namespace quillane {
@@ -73,7 +73,8 @@ ConvertRun Convert(const std::string& folder, const std::function<void(size_t)>&
                              run.last_done = done;
                              if (done > 0 && on_start) on_start(done);
                            },
-                           [&](const std::string& path) { run.written.push_back(path); }};
+                           [&](const std::string& path) { run.written.push_back(path); },
+                           {}};
   std::string last_folder = "/";
   try {
     ConvertKvtmlFolder(folder, TestSetup(), last_folder, observer);
