@@ -67,6 +67,14 @@ int RunConvert(const std::vector<std::string>& args) {
     std::fwrite(path.data(), 1, path.size(), stdout);
     std::fputc('\n', stdout);
   };
+  // On a terminal the line starts with "\r" over the progress bar, which is shorter.
+  observer.read_as_code_page = [&](const std::string& path) {
+    const std::string page = setup.code_page.name();
+    const std::string shown = PrintableUtf8(path);
+    std::fprintf(stderr, "%sFichier KVTML lu en %s : %s / KVTML file read as %s: %s\n",
+                 show_progress ? "\r" : "", page.c_str(), shown.c_str(), page.c_str(),
+                 shown.c_str());
+  };
 
   std::string last_folder = *folder;
   try {

@@ -12,46 +12,64 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/read_file.h"
 #include "platform/utf.h"
 
 namespace quillane {
 
 namespace {
 
-constexpr size_t kVersionScanLines = 50;
-constexpr size_t kChunkSize = 64 * 1024;
+// Expat 2.5 scans an unfinished token again from its start at every call, so
+// chunks that double in size keep the scans of any token within about twice
+// its length. A call takes an int length: chunks stop doubling at 1 GiB.
+constexpr size_t kFirstChunk = 64 * 1024;
+constexpr size_t kLargestChunk = size_t{1} << 30;
 constexpr char16_t kLineSeparator = u'\u2028';
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+constexpr bool IsXmlSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The offset of the first "<kvtml" in `line` that is the whole tag name, or npos.
-size_t FindKvtmlTag(std::u16string_view line) {
-  constexpr std::u16string_view kOpen = u"<kvtml";
-  for (size_t at = line.find(kOpen); at != line.npos; at = line.find(kOpen, at + 1)) {
-    const size_t next = at + kOpen.size();
-    if (next == line.size() || IsXmlSpace(line[next]) || line[next] == u'>' || line[next] == u'/') {
-      return at;
-    }
-  }
-  return line.npos;
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return (x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x) == (y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y);
+  });
 }
 
-// True when `tag` holds a version attribute whose value is 2 or starts with "2.".
-bool HasVersion2(std::u16string_view tag) {
-  constexpr std::u16string_view kName = u"version";
-  for (size_t at = tag.find(kName); at != tag.npos; at = tag.find(kName, at + 1)) {
-    if (at == 0 || !IsXmlSpace(tag[at - 1])) continue;
-    size_t i = at + kName.size();
-    while (i < tag.size() && IsXmlSpace(tag[i])) ++i;
-    if (i == tag.size() || tag[i] != u'=') continue;
-    ++i;
-    while (i < tag.size() && IsXmlSpace(tag[i])) ++i;
-    if (i + 2 >= tag.size() || (tag[i] != u'"' && tag[i] != u'\'')) continue;
-    const char16_t quote = tag[i];
-    if (tag[i + 1] == u'2' && (tag[i + 2] == u'.' || tag[i + 2] == quote)) return true;
+// The encoding that the XML declaration opening `bytes` names (read as ASCII):
+// <?xml version="1.0" encoding="NAME"?>. Empty when there is no declaration or
+// it names none.
+std::string_view DeclaredEncoding(std::string_view bytes) {
+  constexpr std::string_view kOpen = "<?xml";
+  if (!bytes.starts_with(kOpen) || bytes.size() == kOpen.size() ||
+      !IsXmlSpace(bytes[kOpen.size()])) {
+    return {};
   }
-  return false;
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  constexpr std::string_view kName = "encoding";
+  for (size_t at = declaration.find(kName); at != declaration.npos;
+       at = declaration.find(kName, at + 1)) {
+    if (!IsXmlSpace(declaration[at - 1])) continue;
+    size_t i = at + kName.size();
+    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+    if (i == declaration.size() || declaration[i] != '=') continue;
+    ++i;
+    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
+    const size_t end = declaration.find(declaration[i], i + 1);
+    if (end == declaration.npos) return {};
+    return declaration.substr(i + 1, end - i - 1);
+  }
+  return {};
+}
+
+// True when `bytes` are to be UTF-8 by their own account: a UTF-8 byte order
+// mark, or no other one and no zero among the first two bytes (which make
+// expat read UTF-16), and a declaration of UTF-8 or of no encoding.
+bool ClaimsUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) return true;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return false;
+  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return false;
+  const std::string_view encoding = DeclaredEncoding(bytes);
+  return encoding.empty() || EqualsIgnoringAsciiCase(encoding, "UTF-8");
 }
 
 // A fiche line from an XML text: leading and trailing white space removed, each
@@ -69,23 +87,34 @@ std::u16string FicheText(std::string_view utf8) {
   return line;
 }
 
-// A decimal id attribute ("0", "12"); nothing for any other value.
-std::optional<uint64_t> ParseId(const XML_Char** attributes) {
+// The value of the attribute `name` in expat's name, value, ..., null list.
+std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view name) {
   for (; attributes[0] != nullptr; attributes += 2) {
-    if (std::string_view(attributes[0]) != "id") continue;
-    const std::string_view value = attributes[1];
-    uint64_t id = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), id);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size()) break;
-    return id;
+    if (std::string_view(attributes[0]) == name) return attributes[1];
   }
   return std::nullopt;
+}
+
+// True when the root's attributes hold version="2" or "2.<anything>".
+bool IsVersion2(const XML_Char** attributes) {
+  const std::optional<std::string_view> version = Attribute(attributes, "version");
+  return version && (*version == "2" || version->starts_with("2."));
+}
+
+// A decimal id attribute ("0", "12"); nothing for any other value.
+std::optional<uint64_t> ParseId(const XML_Char** attributes) {
+  const std::optional<std::string_view> value = Attribute(attributes, "id");
+  uint64_t id = 0;
+  if (!value || value->empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), id);
+  if (error != std::errc() || end != value->data() + value->size()) return std::nullopt;
+  return id;
 }
 
 // Where an open element stands on the paths the reader takes texts from.
 enum class Role {
   kOther,
-  kRoot,         // <kvtml>
+  kRoot,         // <kvtml version="2...">
   kInformation,  // <kvtml><information>
   kTitle,        // ... <information><title>
   kIdentifiers,  // <kvtml><identifiers>
@@ -96,9 +125,8 @@ enum class Role {
   kText,         // ... <translation><text>
 };
 
-Role ChildRole(std::optional<Role> parent, std::string_view name) {
-  if (!parent) return name == "kvtml" ? Role::kRoot : Role::kOther;
-  switch (*parent) {
+Role ChildRole(Role parent, std::string_view name) {
+  switch (parent) {
     case Role::kRoot:
       if (name == "information") return Role::kInformation;
       if (name == "identifiers") return Role::kIdentifiers;
@@ -131,12 +159,16 @@ struct Translation {
 };
 using Entry = std::vector<Translation>;
 
-// One streaming parse of a KVTML version 2 document. Expat calls the handlers
-// from C code, so they never throw: a failure stops the parser and is thrown by
-// Parse once expat has returned.
+// One streaming parse of a KVTML document, which stops at the root of a file
+// that is not version 2. Expat calls the handlers from C code, so they never
+// throw: a failure stops the parser and is thrown by Parse once expat has
+// returned.
 class Kvtml2Parser {
  public:
-  explicit Kvtml2Parser(const std::string& path) : path_(path), parser_(XML_ParserCreate(nullptr)) {
+  // `encoding`: the one to read the bytes in whatever they declare; null to
+  // follow their byte order mark and declaration.
+  Kvtml2Parser(const std::string& path, const char* encoding)
+      : path_(path), parser_(XML_ParserCreate(encoding)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
@@ -152,23 +184,28 @@ class Kvtml2Parser {
   Kvtml2Parser(const Kvtml2Parser&) = delete;
   Kvtml2Parser& operator=(const Kvtml2Parser&) = delete;
 
-  // Parses the next bytes of the document; `last` for the final ones.
-  void Parse(std::string_view bytes, bool last) {
-    do {
-      const size_t size = std::min(bytes.size(), kChunkSize);
-      const bool final = last && size == bytes.size();
-      if (XML_Parse(parser_, bytes.data(), static_cast<int>(size), final) != XML_STATUS_OK) {
+  // Parses the whole document. False when it is not version 2: not XML up to
+  // its root, or another root. Throws for a version 2 document that cannot be
+  // read.
+  bool Parse(std::string_view bytes) {
+    for (size_t chunk = kFirstChunk;; chunk = std::min(2 * chunk, kLargestChunk)) {
+      const size_t size = std::min(bytes.size(), chunk);
+      const bool last = size == bytes.size();
+      if (XML_Parse(parser_, bytes.data(), static_cast<int>(size), last) != XML_STATUS_OK) {
         if (exception_) std::rethrow_exception(exception_);
+        if (!version2_) return false;
         if (!failure_.empty()) throw Unreadable(failure_line_, failure_);
         throw Unreadable(XML_GetCurrentLineNumber(parser_),
                          XML_ErrorString(XML_GetErrorCode(parser_)));
       }
+      if (last) break;
       bytes.remove_prefix(size);
-    } while (!bytes.empty());
-    if (last && !has_entries_) throw Unreadable(end_line_, "no <entries> element");
+    }
+    if (!has_entries_) throw Unreadable(end_line_, "no <entries> element");
+    return true;
   }
 
-  // The fiche of the whole document; REQUIRES: Parse(..., true) succeeded.
+  // The fiche of the whole document; REQUIRES: Parse returned true.
   FicheLines Fiche(const CodePage& code_page) const {
     FicheLines fiche;
     const std::u16string title = FicheText(title_.value_or(""));
@@ -206,12 +243,14 @@ class Kvtml2Parser {
                  " (line " + std::to_string(line) + ": " + std::string(message) + ")");
   }
 
+  // Records the first failure and stops; before the root, the parse goes on to
+  // the root, which decides whether the failure counts.
   void Fail(std::string_view message) {
     if (failure_.empty() && !exception_) {
       failure_ = message;
       failure_line_ = XML_GetCurrentLineNumber(parser_);
     }
-    XML_StopParser(parser_, XML_FALSE);
+    if (version2_) XML_StopParser(parser_, XML_FALSE);
   }
 
   // Runs a handler's work, turning an exception (out of memory) into a stop.
@@ -270,7 +309,14 @@ class Kvtml2Parser {
   }
 
   void Start(std::string_view name, const XML_Char** attributes) {
-    const Role role = ChildRole(roles_.empty() ? std::nullopt : std::optional(roles_.back()), name);
+    if (roles_.empty()) {
+      version2_ = name == "kvtml" && IsVersion2(attributes);
+      roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
+      // Only a version 2 root goes on, and only when nothing before it failed.
+      if (!version2_ || !failure_.empty()) XML_StopParser(parser_, XML_FALSE);
+      return;
+    }
+    const Role role = ChildRole(roles_.back(), name);
     roles_.push_back(role);
     switch (role) {
       case Role::kTitle:
@@ -306,6 +352,7 @@ class Kvtml2Parser {
 
   const std::string path_;
   const XML_Parser parser_;
+  bool version2_ = false;    // the root is a version 2 <kvtml>
   std::vector<Role> roles_;  // of the open elements, the root first
   std::string text_;         // the character data of the open title or text
   std::optional<std::string> title_;
@@ -322,37 +369,20 @@ class Kvtml2Parser {
 
 }  // namespace
 
-bool IsKvtmlVersion2(const FicheLines& source) {
-  // The kvtml tag from "<kvtml" to its ">", the lines it runs over joined by a space.
-  std::u16string tag;
-  bool found = false;
-  const size_t count = std::min(source.Count(), kVersionScanLines);
-  for (size_t i = 0; i < count; ++i) {
-    std::u16string_view line = source.Line(i);
-    if (!found) {
-      const size_t start = FindKvtmlTag(line);
-      if (start == line.npos) continue;
-      found = true;
-      line.remove_prefix(start);
-    }
-    const size_t end = line.find(u'>');
-    tag.append(line.substr(0, end));
-    if (end != line.npos) break;
-    tag += u' ';
+std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
+                                            const CodePage& code_page, bool& read_as_code_page) {
+  read_as_code_page = false;
+  // Never guessed from expat's "invalid token", which plain syntax errors give too.
+  const bool mislabelled = ClaimsUtf8(bytes) && !IsValidUtf8(bytes);
+  std::string transcoded;
+  if (mislabelled) {
+    if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    code_page.AppendUtf8FromAnsi(bytes, transcoded);
+    bytes = transcoded;
   }
-  return found && HasVersion2(tag);
-}
-
-FicheLines ReadKvtmlVersion2(const std::string& path, const CodePage& code_page) {
-  std::string bytes;
-  if (ReadWholeFile(path, bytes) != ReadFailure::kNone) throw CannotOpenFile(path);
-  return ReadKvtmlVersion2Bytes(bytes, path, code_page);
-}
-
-FicheLines ReadKvtmlVersion2Bytes(std::string_view bytes, const std::string& path,
-                                  const CodePage& code_page) {
-  Kvtml2Parser parser(path);
-  parser.Parse(bytes, true);
+  Kvtml2Parser parser(path, mislabelled ? "UTF-8" : nullptr);
+  if (!parser.Parse(bytes)) return std::nullopt;
+  read_as_code_page = mislabelled;
   return parser.Fiche(code_page);
 }
 

@@ -4,6 +4,7 @@
 #ifndef QUILLANE_CONVERT_KVTML2_READER_H_
 #define QUILLANE_CONVERT_KVTML2_READER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,15 +13,28 @@
 
 namespace quillane {
 
-// True when `source` (a KVTML file as loaded by FicheLines::Load) is a version 2
-// file: among its first 50 lines, the first one holding the start of a kvtml tag
-// ("<kvtml" followed by white space, ">" or "/") opens a tag whose version
-// attribute starts with 2 (version="2", "2.0", "2.1"..., single quotes allowed,
-// white space around "=" allowed). The tag may run over the following lines,
-// up to the 50th. Every other file, the older form included, gives false.
-bool IsKvtmlVersion2(const FicheLines& source);
-
-// Reads the KVTML version 2 file at `path` into fiche lines:
+// Reads `bytes`, the whole KVTML file at `path` (named in messages only), when
+// it is a version 2 file; nullopt when it is not, and the caller then reads it
+// by lines (FicheLines::Decode, ConvertKvtmlLines).
+//
+// Version 2 or not, the root element decides: the file is version 2 when it is
+// well-formed XML up to the start tag of its root, and that root is <kvtml>
+// with a version attribute of "2" or starting with "2." ("2.0", "2.1"...).
+// Whatever comes before the root (comments, even ones holding "<kvtml>",
+// processing instructions, a DOCTYPE, white space, for any length) does not
+// count, and the parse stops at the root of any other file.
+//
+// The encoding is the one the byte order mark or the XML declaration gives:
+// UTF-16 with a byte order mark, or without one when a zero is among the first
+// two bytes (a "<" as 00 3C or 3C 00); ISO-8859-1, US-ASCII, or any single-byte
+// code page known by name when the declaration names it; otherwise UTF-8. A file
+// taken as UTF-8 (a UTF-8 byte order mark, a declaration of UTF-8, or none) that
+// is not valid UTF-8 as a whole is text in `code_page` under a wrong label: it
+// is transcoded from `code_page` to UTF-8 (its byte order mark dropped) and read
+// as UTF-8 whatever its declaration says. `read_as_code_page` is then true for
+// the fiche returned; it is false in every other case.
+//
+// The fiche lines:
 // - line 0: the text of <kvtml><information><title>, "Sans titre" when there is
 //   none or it is empty;
 // - then two lines for each <kvtml><entries><entry>, in document order: the term,
@@ -35,24 +49,22 @@ bool IsKvtmlVersion2(const FicheLines& source);
 // Entry texts then pass through `code_page` (ToAnsi then FromAnsi), so characters
 // it lacks become their substitute; the title does not.
 //
-// The bytes are decoded as the XML declares: UTF-8 by default, UTF-16 with a
-// byte order mark, ISO-8859-1, US-ASCII, or any single-byte code page known by
-// name. Character references, the predefined entities and CDATA are decoded.
-// Nothing outside the file is ever read: a DOCTYPE naming a DTD (by public id,
-// file path or URL) is accepted without fetching it; any entity declaration, and
-// any reference to an entity not predefined, makes the file unreadable, so no
-// entity expansion can blow up.
+// Character references, the predefined entities and CDATA are decoded. Nothing
+// outside the file is ever read: a DOCTYPE naming a DTD (by public id, file path
+// or URL) is accepted without fetching it; any entity declaration, and any
+// reference to an entity not predefined, makes a version 2 file unreadable, so
+// no entity is ever expanded past the root's start tag (expat bounds what its
+// attributes may expand to).
 //
-// Throws CannotOpenFile(path) when the file cannot be opened or read (missing,
-// a folder, anything but a regular file), and
+// Time is linear in the size of the file, however long its tokens (a comment or
+// an attribute of hundreds of megabytes).
+//
+// Throws, for a version 2 file,
 // Error("Fichier KVTML illisible / Unreadable KVTML file: <path> (line N: <message>)")
-// when it is not well-formed XML, declares an entity, uses an unknown encoding or
-// has no <entries> element directly under its root <kvtml>.
-FicheLines ReadKvtmlVersion2(const std::string& path, const CodePage& code_page);
-
-// The same from bytes already in memory; `path` is used for messages only.
-FicheLines ReadKvtmlVersion2Bytes(std::string_view bytes, const std::string& path,
-                                  const CodePage& code_page);
+// when it is not well-formed XML, declares an entity, refers to an undeclared
+// one or has no <entries> element directly under its root.
+std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
+                                            const CodePage& code_page, bool& read_as_code_page);
 
 }  // namespace quillane
 

@@ -10,6 +10,7 @@
 #include "fiche/fiche_lines.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/read_file.h"
 
 namespace quillane {
 
@@ -32,18 +33,23 @@ bool IsVisibleKvtmlName(std::string_view name) {
 // The one step from a KVTML file to the lines of its fiche. `bytes` and `source` are
 // buffers kept across the files of a run.
 FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const ConvertSetup& setup,
-                          std::string& bytes, FicheLines& source) {
+                          const ConvertObserver& observer, std::string& bytes, FicheLines& source) {
   const std::string kvtml_path = JoinPath(folder.path(), name);
   if (setup.file_system.ReadFile(folder, name, bytes) != ReadFailure::kNone) {
     throw CannotOpenFile(kvtml_path);
   }
   try {
+    // Today's KVTML is XML through and through; only the old form is read by lines.
+    bool read_as_code_page = false;
+    if (std::optional<FicheLines> fiche =
+            ReadKvtmlVersion2(bytes, kvtml_path, setup.code_page, read_as_code_page)) {
+      if (read_as_code_page && observer.read_as_code_page) observer.read_as_code_page(kvtml_path);
+      return std::move(*fiche);
+    }
     source.Decode(bytes, setup.code_page);
   } catch (const std::bad_alloc&) {
-    throw CannotOpenFile(kvtml_path);
+    throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read
   }
-  // Today's KVTML is XML through and through; only the old form is read by lines.
-  if (IsKvtmlVersion2(source)) return ReadKvtmlVersion2Bytes(bytes, kvtml_path, setup.code_page);
   return ConvertKvtmlLines(source, setup.code_page, setup.accents);
 }
 
@@ -132,7 +138,7 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
   FicheLines source;
   for (size_t i = 0; i < total; ++i) {
     if (observer.progress) observer.progress(i + 1, total);
-    const FicheLines fiche = ReadKvtmlFiche(*folder, names[i], setup, bytes, source);
+    const FicheLines fiche = ReadKvtmlFiche(*folder, names[i], setup, observer, bytes, source);
     report.fiches.push_back(
         WriteFiche(setup.file_system, *folder, KvtmlBaseName(names[i]), fiche.Bytes()));
     if (observer.fiche_written) observer.fiche_written(report.fiches.back());

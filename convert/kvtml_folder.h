@@ -32,6 +32,9 @@ struct ConvertObserver {
   std::function<void(size_t done, size_t total)> progress;
   // The path of each fiche, once it is complete on disk.
   std::function<void(const std::string& fiche_path)> fiche_written;
+  // The path of each KVTML version 2 file that was not the UTF-8 it claimed to
+  // be and was read in the ANSI code page instead, before its fiche is written.
+  std::function<void(const std::string& kvtml_path)> read_as_code_page;
 };
 
 struct ConvertReport {
@@ -61,12 +64,12 @@ std::string KvtmlBaseName(std::string_view name);
 // The run. The folder is ChooseKvtmlFolder(folder_text), or `last_folder` when
 // that is empty; `last_folder` (kept by the front end between runs, at first its
 // current folder; empty when it has none) becomes the folder listed; when that
-// is still empty or cannot be entered, the run fails with the folder error. The folder is listed
-// afresh by every run. For each name in order: load the KVTML file (its encoding found as for a
-// fiche), ConvertKvtmlLines, and write the fiche as base name + "+"... + ".fic",
-// adding "+" while a file (not a folder) of that name exists. A KVTML version 2
-// file (IsKvtmlVersion2) is read as XML by ReadKvtmlVersion2 instead of the line
-// scan. A fiche is created
+// is still empty, the run fails with the folder error. The folder is listed
+// afresh by every run. For each name in order: read the KVTML file's bytes
+// once; a version 2 file is read as XML by ReadKvtmlVersion2, any other is
+// decoded as a fiche is (FicheLines::Decode) and scanned by ConvertKvtmlLines;
+// write the fiche as base name + "+"... + ".fic", adding "+" while a file (not
+// a folder) of that name exists. A fiche is created
 // only under a name that is free at that moment and appears complete or not at
 // all; no existing file is ever changed and no temporary file is left behind.
 // Throws Error at the first failure, which ends the run; the fiches written

@@ -5,10 +5,12 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/utf.h"
 
 namespace quillane {
 
@@ -213,6 +215,24 @@ void CodePage::FromAnsi(std::string_view ansi, std::u16string& out) const {
     out[j++] = t.from_code[code];
   }
   out.resize(j);
+}
+
+void CodePage::AppendUtf8FromAnsi(std::string_view ansi, std::string& out) const {
+  constexpr size_t kPiece = 64 * 1024;
+  std::u16string units;
+  while (!ansi.empty()) {
+    size_t size = std::min(kPiece, ansi.size());
+    if (tables_->double_byte) {  // a piece never ends between the two bytes of a pair
+      size = 0;
+      while (size < kPiece && size < ansi.size()) {
+        size += tables_->lead[static_cast<unsigned char>(ansi[size])] ? 2 : 1;
+      }
+      size = std::min(size, ansi.size());
+    }
+    FromAnsi(ansi.substr(0, size), units);
+    AppendUtf8(units, out);
+    ansi.remove_prefix(size);
+  }
 }
 
 void CodePage::UpperCase(std::string& ansi) const {

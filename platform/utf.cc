@@ -3,6 +3,10 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace quillane {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -65,6 +69,31 @@ void AppendUtf8(std::u16string_view utf16, std::string& out) {
 }
 
 std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: most text is mostly ASCII.
+    uint64_t block;
+    if (n - i >= sizeof block) {
+      std::memcpy(&block, s + i, sizeof block);
+      if ((block & 0x8080808080808080) == 0) {
+        i += sizeof block;
+        continue;
+      }
+    }
+    // U8_NEXT takes int32_t offsets: a sequence never needs more than 4 bytes.
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(n - i, 4));
+    int32_t next = 0;
+    UChar32 c;
+    U8_NEXT(s + i, next, length, c);
+    if (c < 0) return false;
+    i += static_cast<size_t>(next);
+  }
+  return true;
+}
 
 std::string PrintableUtf8(std::string_view bytes) {
   std::u16string text = Utf8ToUtf16(bytes);

@@ -18,6 +18,10 @@ void AppendUtf8(std::u16string_view utf16, std::string& out);
 // `bytes` with each ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8 as a whole: no over-long form, no
+// surrogate, nothing past U+10FFFF, no cut sequence.
+bool IsValidUtf8(std::string_view bytes);
+
 // True for a character that a printed line shows as "?": C0 controls but tab,
 // DEL, C1 controls, U+2028 and U+2029; so a printed text stays one line and
 // never drives the terminal.

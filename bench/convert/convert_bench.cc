@@ -1,10 +1,11 @@
 // The conversion of one KVTML text in memory: the scan, the code page round
-// trips and the accent table, without the disk.
+// trips and the accent table, and the version 2 reader, without the disk.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "convert/accent_table.h"
+#include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
@@ -42,6 +43,43 @@ void BM_ConvertKvtmlLines(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_ConvertKvtmlLines);
+
+// The XML reader's first look at every file: the old form is turned away at its
+// root, after the whole text is checked as UTF-8.
+void BM_ReadKvtmlVersion2OldForm(benchmark::State& state) {
+  const std::string bytes = OldKvtml();
+  bool read_as_code_page;
+  for (auto _ : state) {
+    auto fiche = ReadKvtmlVersion2(bytes, "voc.kvtml", CodePage::Windows1252(), read_as_code_page);
+    benchmark::DoNotOptimize(fiche);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadKvtmlVersion2OldForm);
+
+// About 10 kB of version 2, read whole; with Arg(1) its accented letters are
+// Latin-1 under a UTF-8 label, so it is read in the code page.
+void BM_ReadKvtmlVersion2(benchmark::State& state) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+      "<information><title>Liste</title></information>\n<entries>\n";
+  const char* accented = state.range(0) ? "le ch\xE2teau d'\xE9t\xE9" : "le ch\xC3\xA2teau";
+  for (int i = 0; text.size() < 10'000; ++i) {
+    text += "<entry id=\"" + std::to_string(i) + "\"><translation id=\"0\"><text>";
+    text += i % 2 ? accented : "la maison";
+    text +=
+        "</text></translation><translation id=\"1\"><text>the house</text></translation>"
+        "</entry>\n";
+  }
+  text += "</entries>\n</kvtml>\n";
+  bool read_as_code_page;
+  for (auto _ : state) {
+    auto fiche = ReadKvtmlVersion2(text, "voc.kvtml", CodePage::Windows1252(), read_as_code_page);
+    benchmark::DoNotOptimize(fiche);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadKvtmlVersion2)->Arg(0)->Arg(1);
 
 void BM_RechercherRemplacer(benchmark::State& state) {
   const AccentTable accents = AccentTable::For(CodePage::Windows1252());

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
+#include "fiche/fiche_lines.h"
 #include "platform/posix_file_system.h"
 #include "search/search_fiches.h"
 #include "testing/temp_folder.h"
@@ -129,6 +130,38 @@ TEST(ConvertCommand, UnknownCodePageSettingIsAWarning) {
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
   EXPECT_EQ(run.out, folder / "voc.fic\n");
+}
+
+TEST(ConvertCommand, SaysWhichKvtmlFilesItReadInTheCodePage) {
+  TempFolder config;
+  config.Write("Zephyl/Quillane.conf", "[General]\ncodepage=windows-1257\n");
+  TempFolder folder;
+  // It says UTF-8 and holds windows-1257 bytes: F0 is "š" there.
+  const std::string mislabelled =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kvtml version=\"2.0\"><information><title>Gyv\xFBnai</title></information>\n"
+      "<entries><entry><translation id=\"0\"><text>\xF0uo</text></translation>"
+      "<translation id=\"1\"><text>dog</text></translation></entry></entries></kvtml>\n";
+  folder.Write("a.kvtml", mislabelled);
+  folder.Write("b\x1B[2J.kvtml", mislabelled);
+  folder.Write("c.kvtml", OldKvtml("T", "a", "b"));
+  const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(config.path()));
+  const CommandRun run = RunConvertCaptured({folder.path()});
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved);
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(run.out, folder / "a.fic\n" + folder / "b\x1B[2J.fic\n" + folder / "c.fic\n");
+  auto line = [](const std::string& path) {
+    return "Fichier KVTML lu en windows-1257 : " + path +
+           " / KVTML file read as windows-1257: " + path + "\n";
+  };
+  EXPECT_EQ(run.err, line(folder / "a.kvtml") + line(folder / "b?[2J.kvtml"));
+  FicheLines fiche;
+  fiche.Load(folder / "a.fic", CodePage::Windows1252());
+  ASSERT_EQ(fiche.Count(), 3u);
+  EXPECT_EQ(fiche.Line(0), u"Gyvūnai");
+  EXPECT_EQ(fiche.Line(1), u"šuo");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_folder.h"
 #include "testing/run_quillane.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.h"
-#include "testing/temp_folder.h"
+#include "platform/read_file.h"
 #include "platform/utf.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {
@@ -24,18 +27,46 @@ std::vector<std::string> Lines(const FicheLines& fiche) {
   return lines;
 }
 
-std::vector<std::string> ReadFixture(const std::string& name) {
-  return Lines(ReadKvtmlVersion2(kFixtures + "/" + name, CodePage::Windows1252()));
+// The reading of `bytes`: nullopt when they are not version 2, else the lines
+// and whether they were read in the code page.
+struct Read {
+  std::vector<std::string> lines;
+  bool read_as_code_page = false;
+  bool operator==(const Read&) const = default;
+};
+std::optional<Read> TryRead(std::string_view bytes,
+                            const CodePage& page = CodePage::Windows1252()) {
+  bool read_as_code_page = true;  // must be set either way
+  const std::optional<FicheLines> fiche =
+      ReadKvtmlVersion2(bytes, "/voc/list.kvtml", page, read_as_code_page);
+  if (!fiche) {
+    EXPECT_FALSE(read_as_code_page);
+    return std::nullopt;
+  }
+  return Read{Lines(*fiche), read_as_code_page};
 }
 
 std::vector<std::string> ReadBytes(std::string_view bytes) {
-  return Lines(ReadKvtmlVersion2Bytes(bytes, "/voc/list.kvtml", CodePage::Windows1252()));
+  const std::optional<Read> read = TryRead(bytes);
+  if (!read) {
+    ADD_FAILURE() << "not read as version 2: " << bytes.substr(0, 200);
+    return {};
+  }
+  EXPECT_FALSE(read->read_as_code_page);
+  return read->lines;
+}
+
+std::string FixtureBytes(const std::string& name) {
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(kFixtures + "/" + name, bytes), ReadFailure::kNone) << name;
+  return bytes;
 }
 
 // The message of the error that reading `bytes` throws, or "" when none.
-std::string ReadBytesError(std::string_view bytes) {
+std::string ReadError(std::string_view bytes, const std::string& path = "/voc/list.kvtml") {
   try {
-    ReadBytes(bytes);
+    bool read_as_code_page;
+    ReadKvtmlVersion2(bytes, path, CodePage::Windows1252(), read_as_code_page);
   } catch (const Error& error) {
     return error.what();
   }
@@ -47,9 +78,10 @@ std::string Unreadable(const std::string& path, int line, const std::string& mes
          std::to_string(line) + ": " + message + ")";
 }
 
-// UTF-16 bytes of a UTF-8 text, with its byte order mark.
-std::string Utf16Bytes(std::string_view utf8, bool big_endian) {
-  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+// UTF-16 bytes of a UTF-8 text, with or without its byte order mark.
+std::string Utf16Bytes(std::string_view utf8, bool big_endian, bool byte_order_mark) {
+  std::string bytes;
+  if (byte_order_mark) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
   for (const char16_t unit : Utf8ToUtf16(utf8)) {
     const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
     bytes += big_endian ? std::string{high, low} : std::string{low, high};
@@ -60,12 +92,16 @@ std::string Utf16Bytes(std::string_view utf8, bool big_endian) {
 struct FixtureCase {
   const char* file;
   std::vector<std::string> lines;
+  bool read_as_code_page = false;
 };
 
 class Kvtml2FixtureTest : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(Kvtml2FixtureTest, ReadsTitleThenTermAndTranslationOfEveryEntry) {
-  EXPECT_THAT(ReadFixture(GetParam().file), ElementsAreArray(GetParam().lines));
+  const std::optional<Read> read = TryRead(FixtureBytes(GetParam().file));
+  ASSERT_TRUE(read) << "not read as version 2";
+  EXPECT_THAT(read->lines, ElementsAreArray(GetParam().lines));
+  EXPECT_EQ(read->read_as_code_page, GetParam().read_as_code_page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,25 +124,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "last"}},
         FixtureCase{"one_identifier.kvtml", {"Mots", "un", "", "deux", ""}},
         FixtureCase{"no_title.kvtml", {"Sans titre", "oui", "yes"}},
-        FixtureCase{"latin1.kvtml", {"Été", "café", "coffee £"}}),
+        FixtureCase{"latin1.kvtml", {"Été", "café", "coffee £"}},
+        // Found by their root whatever comes before it: 60 lines of comment, a
+        // stylesheet, a DOCTYPE; a comment naming the old form's <kvtml> tag.
+        FixtureCase{"long_prolog.kvtml", {"Après l'en-tête", "la forêt", "the forest"}},
+        FixtureCase{"kvtml_in_comment.kvtml", {"Nouveau", "le pain", "the bread"}},
+        // UTF-16LE without a byte order mark: "<" is 3C 00.
+        FixtureCase{"utf16le_no_bom.kvtml", {"Ελληνικά", "la mer", "the sea", "l'été", "summer"}},
+        // It says UTF-8 and holds Latin-1 bytes, a leading comment's included.
+        FixtureCase{"mislabelled_latin1.kvtml", {"Djur", "björn", "bear", "älg", "elk"}, true}),
     [](const auto& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
     });
 
-TEST(Kvtml2ReaderTest, DecodesUtf16WithByteOrderMark) {
+TEST(Kvtml2ReaderTest, DecodesUtf16WithOrWithoutByteOrderMark) {
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
       "<kvtml version=\"2.0\"><information><title>Été</title></information>\n"
       "<entries><entry><translation id=\"0\"><text>œil</text></translation>"
       "<translation id=\"1\"><text>eye</text></translation></entry></entries></kvtml>\n";
   for (const bool big_endian : {false, true}) {
-    const std::string bytes = Utf16Bytes(xml, big_endian);
-    EXPECT_THAT(ReadBytes(bytes), ElementsAre("Été", "œil", "eye"));
-    FicheLines source;
-    source.Decode(bytes, CodePage::Windows1252());
-    EXPECT_TRUE(IsKvtmlVersion2(source));
+    for (const bool byte_order_mark : {true, false}) {
+      EXPECT_THAT(ReadBytes(Utf16Bytes(xml, big_endian, byte_order_mark)),
+                  ElementsAre("Été", "œil", "eye"))
+          << big_endian << byte_order_mark;
+    }
   }
+  // Without a declaration either.
+  EXPECT_THAT(ReadBytes(Utf16Bytes(xml.substr(xml.find('\n') + 1), false, false)),
+              ElementsAre("Été", "œil", "eye"));
 }
 
 TEST(Kvtml2ReaderTest, DecodesSingleByteCodePageThatTheXmlDeclares) {
@@ -153,14 +200,26 @@ TEST(Kvtml2ReaderTest, ReadsDocumentsLongerThanOneChunk) {
   }
   xml += "</entries></kvtml>\n";
   ASSERT_GT(xml.size(), 3 * 64 * 1024u);
-  TempFolder folder;
-  const std::string path = folder.Write("long.kvtml", xml);
-  for (const FicheLines& fiche : {ReadKvtmlVersion2(path, CodePage::Windows1252()),
-                                  ReadKvtmlVersion2Bytes(xml, path, CodePage::Windows1252())}) {
-    ASSERT_EQ(fiche.Count(), 1u + 2 * 3000);
-    EXPECT_EQ(Utf16ToUtf8(fiche.Line(1)), "terme 0");
-    EXPECT_EQ(Utf16ToUtf8(fiche.Line(2 * 2999 + 2)), "term 2999");
-  }
+  const std::optional<Read> read = TryRead(xml);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->lines.size(), 1u + 2 * 3000);
+  EXPECT_EQ(read->lines[1], "terme 0");
+  EXPECT_EQ(read->lines[2 * 2999 + 2], "term 2999");
+}
+
+// Tokens that run over many of the chunks expat is fed: a comment before the
+// root, an attribute, a text.
+TEST(Kvtml2ReaderTest, ReadsTokensLongerThanManyChunks) {
+  const std::string long_text(3'000'000, 'a');
+  const std::string xml = "<!--" + std::string(3'000'000, 'c') +
+                          "-->\n<kvtml version=\"2.0\" comment=\"" + long_text +
+                          "\"><entries><entry><translation id=\"0\"><text>" + long_text +
+                          "</text></translation></entry></entries></kvtml>\n";
+  const std::vector<std::string> lines = ReadBytes(xml);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Sans titre");
+  EXPECT_TRUE(lines[1] == long_text) << lines[1].size();  // never printed whole
+  EXPECT_EQ(lines[2], "");
 }
 
 TEST(Kvtml2ReaderTest, MalformedFixturesAreUnreadableWithTheirLine) {
@@ -173,12 +232,7 @@ TEST(Kvtml2ReaderTest, MalformedFixturesAreUnreadableWithTheirLine) {
                         Case{"no_entries.kvtml", 10, "no <entries> element"},
                         Case{"billion_laughs.kvtml", 3, "entity declaration not allowed"}}) {
     const std::string path = kFixtures + "/" + c.file;
-    try {
-      ReadKvtmlVersion2(path, CodePage::Windows1252());
-      ADD_FAILURE() << c.file << " was read";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.what(), Unreadable(path, c.line, c.message));
-    }
+    EXPECT_EQ(ReadError(FixtureBytes(c.file), path), Unreadable(path, c.line, c.message));
   }
 }
 
@@ -189,7 +243,6 @@ TEST(Kvtml2ReaderTest, MalformedBytesAreUnreadableWithTheirLine) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"", 1, "no element found"},
            Case{"<kvtml version=\"2.0\">\n<entries>\n", 3, "no element found"},
            Case{"<kvtml version=\"2.0\"><entries/></kvtml>\n<kvtml/>", 2,
                 "junk after document element"},
@@ -197,8 +250,6 @@ TEST(Kvtml2ReaderTest, MalformedBytesAreUnreadableWithTheirLine) {
                 "mismatched tag"},
            Case{"<kvtml version=\"2.0\"><entries><entry a=\"1\" a=\"2\"/></entries></kvtml>", 1,
                 "duplicate attribute"},
-           Case{"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><kvtml/>", 1,
-                "unknown encoding"},
            Case{"<kvtml version=\"2.0\">\n<entries><entry><translation id=\"0\">"
                 "<text>&nbsp;</text></translation></entry></entries></kvtml>",
                 2, "undefined entity"},
@@ -207,10 +258,16 @@ TEST(Kvtml2ReaderTest, MalformedBytesAreUnreadableWithTheirLine) {
                 "<kvtml version=\"2.0\">\n<entries><entry><translation id=\"0\">"
                 "<text>&nbsp;</text></translation></entry></entries></kvtml>",
                 3, "undefined entity"},
-           // Only <kvtml><entries> holds entries.
-           Case{"<lexique version=\"2.0\"><entries/>\n</lexique>", 2, "no <entries> element"},
+           // A plain syntax error gives expat's "invalid token" too; the file is
+           // valid UTF-8, so it is not read in the code page.
+           Case{"<kvtml version=\"2.0\">\n<entries><entry <x/></entry></entries></kvtml>", 2,
+                "not well-formed (invalid token)"},
+           // Read in the code page, and still not well-formed.
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                "<entries><entry><translation id=\"0\"><text>bj\xF6rn</entry>",
+                3, "mismatched tag"},
        }) {
-    EXPECT_EQ(ReadBytesError(c.xml), Unreadable("/voc/list.kvtml", c.line, c.message)) << c.xml;
+    EXPECT_EQ(ReadError(c.xml), Unreadable("/voc/list.kvtml", c.line, c.message)) << c.xml;
   }
 }
 
@@ -233,52 +290,51 @@ TEST(Kvtml2ReaderTest, NeverReadsExternalEntitiesOrDtds) {
   for (const std::string& doctype : {"<!DOCTYPE kvtml SYSTEM \"" + url + "\">\n",
                                      "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"" + url + "\">\n"}) {
     EXPECT_THAT(ReadBytes(doctype + with_text("mot")), ElementsAre("Titre", "mot", ""));
-    EXPECT_EQ(ReadBytesError(doctype + with_text("&secret;")),
+    EXPECT_EQ(ReadError(doctype + with_text("&secret;")),
               Unreadable("/voc/list.kvtml", 3, "undefined entity"));
   }
 
   // Entity declarations, external or parameter ones included, are refused.
   const std::string entity_declared =
       Unreadable("/voc/list.kvtml", 2, "entity declaration not allowed");
-  EXPECT_EQ(ReadBytesError("<!DOCTYPE kvtml [\n<!ENTITY secret SYSTEM \"" + url + "\">\n]>\n" +
-                           with_text("&secret;")),
+  EXPECT_EQ(ReadError("<!DOCTYPE kvtml [\n<!ENTITY secret SYSTEM \"" + url + "\">\n]>\n" +
+                      with_text("&secret;")),
             entity_declared);
-  EXPECT_EQ(ReadBytesError("<!DOCTYPE kvtml [\n<!ENTITY % ext SYSTEM \"" + url +
-                           "\">\n%ext;\n]>\n" + with_text("&secret;")),
+  EXPECT_EQ(ReadError("<!DOCTYPE kvtml [\n<!ENTITY % ext SYSTEM \"" + url + "\">\n%ext;\n]>\n" +
+                      with_text("&secret;")),
             entity_declared);
-  EXPECT_EQ(ReadBytesError("<!DOCTYPE kvtml [\n<!ENTITY nom \"valeur\">\n]>\n" + with_text("x")),
+  EXPECT_EQ(ReadError("<!DOCTYPE kvtml [\n<!ENTITY nom \"valeur\">\n]>\n" + with_text("x")),
             entity_declared);
 }
 
-TEST(Kvtml2ReaderTest, FileThatCannotBeReadCannotBeOpened) {
-  TempFolder folder;
-  for (const std::string& path : {folder / "missing.kvtml", folder.MakeFolder("dir.kvtml")}) {
-    try {
-      ReadKvtmlVersion2(path, CodePage::Windows1252());
-      ADD_FAILURE() << path << " was read";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), CannotOpenFile(path).what());
-    }
-  }
-}
-
-TEST(IsKvtmlVersion2Test, LooksAtTheFirstKvtmlTagOfTheFirstLines) {
+TEST(Kvtml2ReaderTest, TheRootDecidesWhetherAFileIsVersion2) {
   const std::string prolog =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">\n";
+  // Each text is followed by the rest of a document.
+  const std::string rest = "\n<entries/></kvtml>\n";
+  // Entities that would expand to 10^9 bytes in the root's start tag.
+  std::string laughs = "<!DOCTYPE kvtml [\n<!ENTITY l0 \"lol\">\n";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">\n";
+  }
+  laughs += "]>\n";
   struct Case {
     std::string text;
     bool version2;
   };
   for (const Case& c : {
-           Case{prolog + "<kvtml version=\"2.0\">\n<information>", true},
+           Case{prolog + "<kvtml version=\"2.0\">", true},
            Case{"<kvtml version='2.0'>", true},
            Case{"<kvtml version=\"2\">", true},
            Case{"<kvtml version=\"2.1\" xmlns:x=\"y\">", true},
            Case{"  <kvtml\n    version = \"2.0\"\n  >", true},
-           Case{"<kvtml>" + std::string(48, '\n') + "<kvtml version=\"2.0\">", false},
-           Case{std::string(49, '\n') + "<kvtml version=\"2.0\">", true},
-           Case{std::string(50, '\n') + "<kvtml version=\"2.0\">", false},
+           Case{std::string(60, '\n') + "<kvtml version=\"2.0\">", true},
+           Case{prolog + "<!--" + std::string(100, '\n') + "-->\n<kvtml version=\"2.0\">", true},
+           Case{"<!-- <kvtml> -->\n<?pi <kvtml title=\"x\">?>\n<kvtml version=\"2.0\">", true},
+           Case{"<?xml version=\"1.0\" encoding=\"windows-1252\"?><kvtml version=\"2.0\">", true},
            // The older form: no version, or a version other than 2.
            Case{"<?xml version=\"1.0\"?>\n<!DOCTYPE kvtml SYSTEM \"kvoctrain.dtd\">\n"
                 "<kvtml encoding=\"UTF-8\" generator=\"kwordquiz 0.8\" title=\"Voc\">\n"
@@ -286,21 +342,78 @@ TEST(IsKvtmlVersion2Test, LooksAtTheFirstKvtmlTagOfTheFirstLines) {
                 false},
            Case{"<kvtml version=\"1.0\" title=\"Voc\">", false},
            Case{"<kvtml version=\"20\">", false},
+           Case{"<kvtml version=\" 2.0\">", false},
            Case{"<kvtml myversion=\"2.0\">", false},
            Case{"<kvtml title=\"Voc\">\n<information version=\"2.0\">", false},
+           Case{"<kvtml>" + std::string(48, '\n') + "<kvtml version=\"2.0\">", false},
            Case{"<kvtmlx version=\"2.0\">", false},
+           Case{"<lexique version=\"2.0\">", false},
+           // Old form in Latin-1 under no declaration: read in the code page, still
+           // not version 2.
+           Case{"<kvtml title=\"\xC9t\xE9\">\n<e><o>caf\xE9</o></e>", false},
+           // Not XML up to the root.
            Case{"", false},
+           Case{"chat\ncat\n", false},
+           Case{std::string(16, '\0'), false},
+           Case{"<!-- unclosed <kvtml version=\"2.0\">", false},
+           Case{"<kvtml version=\"2.0\" version=\"2.0\">", false},
+           Case{"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><kvtml version=\"2.0\">",
+                false},
+           // An entity declaration fails only a version 2 file.
+           Case{"<!DOCTYPE kvtml [<!ENTITY e \"x\">]>\n<kvtml version=\"1.0\">", false},
+           // Expat refuses to expand the root's attributes that far.
+           Case{laughs + "<kvtml version=\"2.0\" title=\"&l9;\">", false},
+           Case{laughs + "<kvtml version=\"&l9;\">", false},
        }) {
-    FicheLines source;
-    source.Decode(c.text, CodePage::Windows1252());
-    EXPECT_EQ(IsKvtmlVersion2(source), c.version2) << c.text;
+    EXPECT_EQ(TryRead(c.text + rest).has_value(), c.version2) << c.text;
   }
 }
 
-TEST(IsKvtmlVersion2Test, LoadedFixtureIsVersion2) {
-  FicheLines source;
-  source.Load(kFixtures + "/plain.kvtml", CodePage::Windows1252());
-  EXPECT_TRUE(IsKvtmlVersion2(source));
+TEST(Kvtml2ReaderTest, MislabelledUtf8IsReadInTheCodePage) {
+  auto xml = [](const std::string& before, const std::string& title, const std::string& term) {
+    return before + "<kvtml version=\"2.0\"><information><title>" + title +
+           "</title></information><entries><entry><translation id=\"0\"><text>" + term +
+           "</text></translation></entry></entries></kvtml>\n";
+  };
+  const std::string utf8_declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string comment = "<!-- \xD6vers\xE4ttning -->\n";
+  struct Case {
+    std::string bytes;
+    const char* page;
+    Read read;
+  };
+  for (const Case& c : {
+           // It says UTF-8 (by its declaration, in any letter case, by its byte
+           // order mark, or by saying nothing) and is not.
+           Case{xml(utf8_declaration + comment, "Djur", "bj\xF6rn"),
+                "windows-1252",
+                {{"Djur", "björn", ""}, true}},
+           Case{xml("<?xml version='1.0' encoding='utf-8'?>", "\x80", "\x9C"),
+                "windows-1252",
+                {{"€", "œ", ""}, true}},
+           Case{xml("\xEF\xBB\xBF", "\xC9t\xE9", "x"), "windows-1252", {{"Été", "x", ""}, true}},
+           Case{xml(comment, "Djur", "\xE4lg"), "windows-1252", {{"Djur", "älg", ""}, true}},
+           // Every kind of ill-formed UTF-8: over-long, surrogate, past U+10FFFF,
+           // a lead byte without its continuation.
+           Case{
+               xml("", "\xC0\xAF", "\xED\xA0\x80"), "windows-1252", {{"À¯", "í\u00A0€", ""}, true}},
+           Case{xml("", "\xF5\x80\x80\x80", "\xC3-"), "windows-1252", {{"õ€€€", "Ã-", ""}, true}},
+           // The configured page, single- or double-byte, decides.
+           Case{
+               xml("", "\xEC\xE8\xF0", "\xE4\xEE\xEC"), "windows-1251", {{"мир", "дом", ""}, true}},
+           Case{xml("", "\x93\xFA\x96\x7B", "\x8C\xEA"), "windows-932", {{"日本", "語", ""}, true}},
+           // Valid UTF-8, or another declared encoding: read as it says.
+           Case{xml(utf8_declaration, "Djur", "bj\xC3\xB6rn"),
+                "windows-1252",
+                {{"Djur", "björn", ""}, false}},
+           Case{xml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\x80", "bj\xF6rn"),
+                "windows-1252",
+                {{"\u0080", "björn", ""}, false}},
+       }) {
+    const std::optional<Read> read = TryRead(c.bytes, CodePage::Open(c.page));
+    ASSERT_TRUE(read) << c.bytes;
+    EXPECT_EQ(*read, c.read) << c.bytes;
+  }
 }
 
 }  // namespace

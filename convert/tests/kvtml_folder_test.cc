@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/fake_file_system.h"
 #include "platform/posix_file_system.h"
+#include "platform/read_file.h"
 #include "testing/error_of.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/temp_folder.h"
@@ -75,9 +76,11 @@ std::set<std::string> Entries(const std::string& folder) {
 struct Recorded {
   std::vector<std::pair<size_t, size_t>> progress;
   Names written;
+  Names read_as_code_page;
   ConvertObserver Observer() {
     return {[this](size_t done, size_t total) { progress.emplace_back(done, total); },
-            [this](const std::string& path) { written.push_back(path); }};
+            [this](const std::string& path) { written.push_back(path); },
+            [this](const std::string& path) { read_as_code_page.push_back(path); }};
   }
 };
 
@@ -289,6 +292,35 @@ TEST(ConvertKvtmlFolder, VersionTwoFilesAreReadAsXmlBesideTheOldForm) {
   EXPECT_EQ(folder.FicheAt("b-new.fic"),
             (L{u"Animaux", u"l'éléphant", u"rock & roll", u"le chat", u""}));
   EXPECT_EQ(folder.Entries().count("c-broken.fic"), 0u);
+}
+
+// Version 2 files that the old detection missed, and one that says UTF-8 and
+// holds Latin-1, among the old form: every file gives its fiche.
+TEST(ConvertKvtmlFolder, AFolderOfMislabelledAndHardToFindVersionTwoFilesGivesEveryFiche) {
+  Tree folder;
+  auto copy_fixture = [&](const std::string& fixture, const std::string& name) {
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(std::string(KVTML2_FIXTURES) + "/" + fixture, bytes),
+              ReadFailure::kNone);
+    folder.Write(name, bytes);
+  };
+  folder.Write("a-old.kvtml", kOldKvtml);
+  copy_fixture("mislabelled_latin1.kvtml", "animals.kvtml");
+  copy_fixture("long_prolog.kvtml", "forest.kvtml");
+  copy_fixture("utf16le_no_bom.kvtml", "greek.kvtml");
+  copy_fixture("kvtml_in_comment.kvtml", "bread.kvtml");
+  Recorded recorded;
+  std::string last_folder;
+  ConvertKvtmlFolder(folder.path(), folder.Setup(), last_folder, recorded.Observer());
+  EXPECT_EQ(recorded.written,
+            (Names{folder / "a-old.fic", folder / "animals.fic", folder / "bread.fic",
+                   folder / "forest.fic", folder / "greek.fic"}));
+  EXPECT_EQ(recorded.read_as_code_page, Names{folder / "animals.kvtml"});
+  EXPECT_EQ(folder.FicheAt("animals.fic"), (L{u"Djur", u"björn", u"bear", u"älg", u"elk"}));
+  EXPECT_EQ(folder.FicheAt("bread.fic"), (L{u"Nouveau", u"le pain", u"the bread"}));
+  EXPECT_EQ(folder.FicheAt("forest.fic"), (L{u"Après l'en-tête", u"la forêt", u"the forest"}));
+  EXPECT_EQ(folder.FicheAt("greek.fic"),
+            (L{u"Ελληνικά", u"la mer", u"the sea", u"l'été", u"summer"}));
 }
 
 TEST(ConvertKvtmlFolder, AFolderWithTheFicheNameEndsTheRun) {

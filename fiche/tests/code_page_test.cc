@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/error.h"
+#include "platform/utf.h"
 
 namespace quillane {
 namespace {
@@ -97,6 +101,26 @@ TEST(CodePage, DoubleBytePages) {
     EXPECT_TRUE(page.IsDoubleByte()) << name;
     EXPECT_EQ(page.FromAnsi(page.ToAnsi(u"abc")), u"abc") << name;
   }
+}
+
+TEST(CodePage, AppendUtf8FromAnsiGivesFromAnsiAsUtf8AcrossLongTexts) {
+  // Longer than the pieces it works in; in the double-byte page the odd "a" in
+  // front puts every piece boundary of an even size inside a pair, and the text
+  // ends on a cut pair.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string single;
+  while (single.size() < 300'000) single += all;
+  std::string pairs = "a";
+  while (pairs.size() < 300'000) pairs += "\x93\xFA";
+  pairs += "\x93";
+  const CodePage japanese = CodePage::Open("windows-932");
+  for (const auto& [page, ansi] : {std::pair{Cp1252(), single}, std::pair{japanese, pairs}}) {
+    std::string utf8 = "x";
+    page.AppendUtf8FromAnsi(ansi, utf8);
+    EXPECT_EQ(utf8, "x" + Utf16ToUtf8(page.FromAnsi(ansi))) << page.name();
+  }
+  EXPECT_EQ(Utf16ToUtf8(japanese.FromAnsi(pairs)).substr(0, 4), "a日");
 }
 
 TEST(CodePage, UnknownNameIsAnError) {

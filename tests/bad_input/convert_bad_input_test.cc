@@ -71,7 +71,8 @@ ConvertRun Convert(const std::string& folder, const std::function<void(size_t)>&
                              run.last_done = done;
                              if (done > 0 && on_start) on_start(done);
                            },
-                           [&](const std::string& path) { run.written.push_back(path); }};
+                           [&](const std::string& path) { run.written.push_back(path); },
+                           {}};
   std::string last_folder = "/";
   try {
     ConvertKvtmlFolder(folder, TestSetup(), last_folder, observer);
