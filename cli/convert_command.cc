@@ -9,8 +9,8 @@
 #include "cli/commands.h"
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
-#include "platform/utf.h"
 #include "platform/folder_lister.h"
+#include "platform/utf.h"
 #include "settings/settings.h"
 
 namespace quillane {
@@ -41,8 +41,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   const std::string folder_text = operands.empty() ? "." : operands[0];
 
-  const TextSetup text = OpenTextSetup(ReadSettings());
-  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+  const TextSetup text = ReadTextSetup();
 
   const std::string current_folder = WorkingFolder();
   const std::optional<std::string> folder = ChooseKvtmlFolder(folder_text, current_folder);

@@ -6,8 +6,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "fiche/collation.h"
-#include "platform/utf.h"
 #include "platform/folder_lister.h"
+#include "platform/utf.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
 #include "settings/settings.h"
@@ -42,8 +42,7 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  const TextSetup text = OpenTextSetup(ReadSettings());
-  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+  const TextSetup text = ReadTextSetup();
   const Collation collation(text.collation_locale);
   PosixFolderLister lister;
   const SearchContext context{text.code_page, collation, lister, WorkingFolder(), {}};

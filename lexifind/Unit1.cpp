@@ -243,7 +243,8 @@ void TForm1::CreatePanel(VolumeSource volumes) {
 
 void TForm1::FormCreate() {
   DirectoryOutline1->SetFolder(LexifindDefaultFolder());
-  if (!text_setup_.warning.empty()) ShowErrorBox(text_setup_.warning);
+  const std::string warnings = StartWarnings(settings_, text_setup_);
+  if (!warnings.empty()) ShowErrorBox(warnings);
 }
 
 void TForm1::Button1Click() {

@@ -2,19 +2,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QSettings>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
-#include "testing/temp_folder.h"
 #include "platform/folder_lister.h"
 #include "search/search_fiches.h"
+#include "testing/temp_folder.h"
 
 namespace quillane {
 namespace {
@@ -120,12 +119,15 @@ TEST(ConvertCommand, UnknownCodePageSettingIsAWarning) {
   config.Write("Zephyl/Quillane.conf", "[General]\ncodepage=no-such-page\n");
   TempFolder folder;
   folder.Write("voc.kvtml", OldKvtml("T", "a", "b"));
-  // Qt reads XDG_CONFIG_HOME once per process; point its settings path there.
-  const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString(config.path()));
+  const char* const saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved_value = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   const CommandRun run = RunConvertCaptured({folder.path()});
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved);
+  if (saved) {
+    setenv("XDG_CONFIG_HOME", saved_value.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
   EXPECT_EQ(run.out, folder / "voc.fic\n");

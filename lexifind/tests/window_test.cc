@@ -11,9 +11,9 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "lexifind/Unit1.h"
 #include "testing/qt_print.h"
 #include "testing/temp_folder.h"
-#include "lexifind/Unit1.h"
 
 namespace quillane::lexifind {
 namespace {
@@ -116,6 +116,18 @@ TEST_F(WindowTest, AnUnknownCodePageIsReportedOnceAtStart) {
   TForm1 other(settings, launcher_, [this] { return Volumes(); });
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].contains("klingon-1"));
+}
+
+TEST_F(WindowTest, SettingsWarningsAreShownInOneBoxAtStart) {
+  Settings settings;
+  settings.codepage = "UTF-16BE";
+  settings.warnings = {"Réglages illisibles / Settings unreadable: /c/Quillane.conf (too large)"};
+  TForm1 other(settings, launcher_, [this] { return Volumes(); });
+  ASSERT_EQ(boxes_.size(), 1);
+  const QStringList lines = boxes_[0].split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], U(settings.warnings[0].c_str()));
+  EXPECT_TRUE(lines[1].startsWith(U("Réglage codepage non ANSI : « UTF-16BE »")));
 }
 
 TEST_F(WindowTest, FolderFieldTreeAndDriveFollowEachOther) {
