@@ -98,6 +98,7 @@ class TForm1 : public QWidget {
  private:
   void CreateControls(VolumeSource volumes);
   void CreatePanel(VolumeSource volumes);
+  void PanelMouseEvent(QEvent* event);
   void WidenResultList();
   void NarrowResultList();
 
@@ -107,6 +108,7 @@ class TForm1 : public QWidget {
   Launcher& launcher_;
   PosixFolderLister lister_;
   ResultFileListModel* result_files_;
+  bool panel_pressed_ = false;  // the left button went down on Panel1's background
 };
 
 // The window of the running program (set by main).
