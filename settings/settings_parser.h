@@ -2,6 +2,7 @@
 #ifndef QUILLANE_SETTINGS_SETTINGS_PARSER_H_
 #define QUILLANE_SETTINGS_SETTINGS_PARSER_H_
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct ParsedSettings {
   std::vector<std::string> warnings;
 };
 
-inline constexpr int kMaxLineWarnings = 10;
+inline constexpr size_t kMaxLineWarnings = 10;
 
 // Parses `bytes`, the text of the settings file `path` (`path` only names it in
 // warnings, control characters shown as "?"). Lines end with "\n"; each line goes
