@@ -78,7 +78,8 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
   // into the folder field.
   DirectoryOutline1->SetFolder(QFile::decodeName(FileListBox1.c_str()));
   TntEdit1->setFocus();
-  if (!text_setup_.warning.empty()) ShowErrorBox(text_setup_.warning);
+  const std::string warnings = StartWarnings(settings_, text_setup_);
+  if (!warnings.empty()) ShowErrorBox(warnings);
 }
 
 TForm1::~TForm1() = default;

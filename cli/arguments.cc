@@ -23,6 +23,14 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
   return operands;
 }
 
+TextSetup ReadTextSetup() {
+  const Settings settings = ReadSettings();
+  TextSetup text = OpenTextSetup(settings);
+  const std::string warnings = StartWarnings(settings, text);
+  if (!warnings.empty()) std::fprintf(stderr, "%s\n", warnings.c_str());
+  return text;
+}
+
 void ReportFolderNotFound(std::string_view folder) {
   std::fprintf(stderr, "%s\n", FolderNotFound(folder).what());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "settings/settings.h"
 
 namespace quillane {
 
@@ -15,6 +16,10 @@ namespace quillane {
 // (so "--" then "-dir" is a folder named -dir). Any other argument that begins with
 // "-" before it is an unknown option: reported on standard error, and no operands.
 std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args);
+
+// Reads the settings and opens their code page; prints each warning of them
+// (StartWarnings) on standard error.
+TextSetup ReadTextSetup();
 
 // Reports, on standard error, a folder that does not exist or cannot be entered.
 void ReportFolderNotFound(std::string_view folder);

@@ -41,8 +41,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   const std::string folder_text = operands.empty() ? "." : operands[0];
 
-  const TextSetup text = OpenTextSetup(ReadSettings());
-  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+  const TextSetup text = ReadTextSetup();
 
   PosixFileSystem file_system;
   std::string current_folder;

@@ -44,8 +44,7 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  const TextSetup text = OpenTextSetup(ReadSettings());
-  if (!text.warning.empty()) std::fprintf(stderr, "%s\n", text.warning.c_str());
+  const TextSetup text = ReadTextSetup();
   const Collation collation(text.collation_locale);
   PosixFileSystem file_system;
   const std::string folder = operands.size() == 2 ? operands[1] : std::string();

@@ -6,12 +6,14 @@
 
 namespace quillane {
 
-// The about text, in French, in short lines: the banner of the product family
-// "Quillane Zephyl" with its version (QUILLANE_VERSION) and date; the program
-// line, `program` ("Lexifind") with the same version and date, then ": " and
-// `description`; a line inviting remarks, with the contact address; then the
-// repository's LICENSE: the rights notice, the three redistribution conditions
-// and the disclaimer of warranty in capitals.
+// The about text, in French, in paragraphs of one line each, which a memo wraps
+// at its own width (no line is broken where the memo would not break it): the
+// banner of the product family "Quillane Zephyl" with its version
+// (QUILLANE_VERSION) and date; the program line, `program` ("Lexifind") with the
+// same version and date, then ": " and `description`; a line inviting remarks,
+// with the contact address; then the words of the repository's LICENSE: the
+// rights notice, the redistribution terms, each of the three conditions and the
+// disclaimer of warranty in capitals, a paragraph each.
 QString AboutText(const QString& program, const QString& description);
 
 }  // namespace quillane

@@ -40,7 +40,47 @@ Decoded DecodeOne(UConverter* cnv, const char* bytes, int32_t length, char16_t& 
   return Decoded::kChar;
 }
 
+// Opens the converter `name`; null when ICU has none of that name. An empty name
+// would open ICU's default converter, and one holding a NUL would be cut at it:
+// neither names a converter.
+Converter OpenConverter(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  Converter cnv(ucnv_open(name.c_str(), &status));
+  if (U_FAILURE(status)) return nullptr;
+  status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  return cnv;
+}
+
+// The test of CodePage::Classify for an open converter.
+bool IsAnsi(UConverter* cnv) {
+  switch (ucnv_getType(cnv)) {
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+      break;
+    default:
+      return false;
+  }
+  if (ucnv_getMaxCharSize(cnv) > 2) return false;
+  for (int b = 0; b < 0x80; ++b) {
+    if ((b < 0x20 || b == 0x7F) && b != '\t' && b != '\n' && b != '\r') continue;
+    const char byte = static_cast<char>(b);
+    char16_t unit;
+    if (DecodeOne(cnv, &byte, 1, unit) != Decoded::kChar || unit != b) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+CodePageKind CodePage::Classify(std::string_view name) {
+  const Converter cnv = OpenConverter(std::string(name));
+  if (!cnv) return CodePageKind::kUnknown;
+  return IsAnsi(cnv.get()) ? CodePageKind::kAnsi : CodePageKind::kNotAnsi;
+}
 
 // An ANSI character is held as a code: the byte for a single-byte character, the
 // lead byte * 256 + the trail byte for a pair (always above 0xFF).
@@ -57,18 +97,13 @@ struct CodePage::Tables {
 CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
   const std::string name_text(name);
   const std::string locale(case_locale);
-  UErrorCode status = U_ZERO_ERROR;
-  Converter cnv(ucnv_open(name_text.c_str(), &status));
-  if (U_FAILURE(status) || !cnv)
-    throw Error("Page de code inconnue / Unknown code page: " + name_text);
-  const int8_t max_size = ucnv_getMaxCharSize(cnv.get());
-  if (max_size > 2 || name.empty()) {
-    throw Error(
-        "Page de code ni mono- ni double-octet / Code page neither single- nor double-byte: " +
-        name_text);
+  const Converter cnv = OpenConverter(name_text);
+  if (!cnv) throw Error("Page de code inconnue / Unknown code page: " + name_text);
+  if (!IsAnsi(cnv.get())) {
+    throw Error("Page de code non ANSI / Not an ANSI code page: " + name_text);
   }
-  status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  const int8_t max_size = ucnv_getMaxCharSize(cnv.get());
+  UErrorCode status = U_ZERO_ERROR;
 
   auto t = std::make_shared<Tables>();
   t->name = name_text;

@@ -9,6 +9,13 @@
 
 namespace quillane {
 
+// What an ICU converter name stands for, as an ANSI code page.
+enum class CodePageKind {
+  kAnsi,     // an ANSI code page: see CodePage::Classify
+  kUnknown,  // ICU knows no converter of that name (or the name is empty)
+  kNotAnsi,  // a converter, but not an ANSI code page (UTF-8, EBCDIC, ISO-2022-JP, ...)
+};
+
 // One code page, single-byte ("windows-1252") or double-byte ("windows-932"),
 // turned into lookup tables when opened; no conversion calls ICU afterwards.
 // Copies are cheap and share the tables; all methods are const and thread-safe.
@@ -17,9 +24,17 @@ class CodePage {
   // Opens the code page of an ICU converter name. `case_locale` is the locale
   // whose upper-case rules apply ("tr_TR" upper-cases i to U+0130 where the code
   // page has it); empty means the root rules.
-  // Throws Error when ICU knows no converter of that name, or when it is neither
-  // single- nor double-byte.
+  // Throws Error unless Classify(name) is kAnsi.
   static CodePage Open(std::string_view name, std::string_view case_locale = "");
+
+  // kAnsi when ICU's converter `name` is an ANSI code page: its type is single-,
+  // double- or multi-byte table (SBCS, LATIN_1, DBCS, MBCS), its longest
+  // character takes at most 2 bytes, and the bytes 20-7E, 09, 0A and 0D each
+  // decode to the character of the same value. So windows-125x, ISO-8859-x,
+  // windows-932/936/949/950 and EUC-KR are taken; UTF-8/16/32, UTF-7, US-ASCII,
+  // EBCDIC pages, EUC-JP, GB18030 and ISO-2022-JP are not. Other bytes may decode
+  // to anything (windows-932 maps a few control bytes elsewhere).
+  static CodePageKind Classify(std::string_view name);
 
   // windows-1252 with the root upper-case rules.
   static const CodePage& Windows1252();

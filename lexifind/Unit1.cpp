@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <utility>
 
 #include "desktop/about_text.h"
 #include "desktop/drive_selector.h"
@@ -161,6 +162,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   // Its font is white on the form, but a Win32 push button draws its caption in the
   // system's button text colour: shown as a person saw it.
   Button1->setGeometry(264, 24, 145, 21);
+  // Drawn as the default button; Enter in the window is wired in keyPressEvent.
+  Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Button2 = new QPushButton(QString::fromUtf8("Parameters / Paramètres"), this);
@@ -198,8 +201,10 @@ void TForm1::CreateControls(VolumeSource volumes) {
   ListBox2 = list_box(13);
   result_files_ = new ResultFileListModel(&ListBox1, this);
   ListBox2->setModel(result_files_);
+  // A click on an item, or a selection moved by keys; not the focus coming in,
+  // which makes the first item current without selecting it.
   connect(ListBox2, &QListView::clicked, this, &TForm1::ListBox2Click);
-  connect(ListBox2->selectionModel(), &QItemSelectionModel::currentChanged, this,
+  connect(ListBox2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TForm1::ListBox2Click);
 
   CreatePanel(std::move(volumes));
@@ -250,7 +255,8 @@ void TForm1::CreatePanel(VolumeSource volumes) {
 
 void TForm1::FormCreate() {
   DirectoryOutline1->SetFolder(LexifindDefaultFolder());
-  if (!text_setup_.warning.empty()) ShowErrorBox(text_setup_.warning);
+  const std::string warnings = StartWarnings(settings_, text_setup_);
+  if (!warnings.empty()) ShowErrorBox(warnings);
 }
 
 void TForm1::Button1Click() {
@@ -326,16 +332,34 @@ void TForm1::ListBox2DblClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1) PanelMouseEvent(event);
   const bool left_button = (event->type() == QEvent::MouseButtonRelease ||
                             event->type() == QEvent::MouseButtonDblClick) &&
                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
   if (left_button && event->type() == QEvent::MouseButtonRelease) {
-    if (watched == Panel1) Panel1Click();
     if (watched == Memo2->viewport()) Memo2Click();
   } else if (left_button && event->type() == QEvent::MouseButtonDblClick) {
     if (watched == ListBox2->viewport() || watched == ListBox3->viewport()) ListBox2DblClick();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A control that ignores a mouse button (a label) passes it on to the panel:
+// only a press and a release that both fall on the panel's own background are
+// a click on it.
+void TForm1::PanelMouseEvent(QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) {
+    return;
+  }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton) return;
+  const QPoint at = mouse->position().toPoint();
+  const bool on_background = Panel1->rect().contains(at) && Panel1->childAt(at) == nullptr;
+  if (event->type() == QEvent::MouseButtonPress) {
+    panel_pressed_ = on_background;
+  } else if (std::exchange(panel_pressed_, false) && on_background) {
+    Panel1Click();
+  }
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

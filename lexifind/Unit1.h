@@ -101,6 +101,7 @@ class TForm1 : public QWidget {
   QString StartFolder();
   void CreateControls(VolumeSource volumes);
   void CreatePanel(VolumeSource volumes);
+  void PanelMouseEvent(QEvent* event);
   void WidenResultList();
   void NarrowResultList();
 
@@ -110,6 +111,7 @@ class TForm1 : public QWidget {
   Launcher& launcher_;
   PosixFileSystem file_system_;
   ResultFileListModel* result_files_;
+  bool panel_pressed_ = false;  // the left button went down on Panel1's background
 };
 
 // The window of the running program (set by main).

@@ -105,7 +105,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries' packages, found by dpkg-shlibdeps
+# The libraries' packages, found by dpkg-shlibdeps: ICU, Qt for the windows, and
+# libinih1 for the settings.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)  # opens fiches and the web page
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)  # Arial's metrics for the windows
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

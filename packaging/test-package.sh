@@ -29,6 +29,7 @@ done <"$installed_files"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *xdg-utils* ]] || fail "Depends lacks xdg-utils: $depends"
 [[ $depends == *libicu* ]] || fail "Depends lacks the ICU library (dpkg-shlibdeps): $depends"
+[[ $depends == *libinih1* ]] || fail "Depends lacks inih, the settings reader: $depends"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"
@@ -39,6 +40,9 @@ if compgen -G "$root/usr/share/metainfo/*.xml" >/dev/null && command -v appstrea
     { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate-tree found faults"; }
 fi
 quillane="$root/usr/bin/quillane"
+
+# Only the windows link Qt: the command-line tool runs without it.
+if readelf -d "$quillane" | grep -q 'NEEDED.*libQt'; then fail "quillane links Qt"; fi
 
 got=$("$quillane" --version)
 [ "$got" = "quillane $version" ] || fail "--version printed '$got', not 'quillane $version'"

@@ -183,7 +183,8 @@ ReadFailure FakeFileSystem::ReadFile(const Folder& folder, const std::string& na
   calls_.push_back("read " + JoinPath(folder.path(), name));
   bytes.clear();
   const Node* node = Resolve(Child(RealPathOf(folder), name));
-  if (node == nullptr || node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
+  if (node == nullptr) return ReadFailure::kMissing;
+  if (node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
   if (node->kind != Node::kFile) return ReadFailure::kNotRegular;
   bytes = node->data;
   return ReadFailure::kNone;

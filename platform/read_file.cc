@@ -16,6 +16,8 @@ const char* ReadFailureText(ReadFailure failure) {
   switch (failure) {
     case ReadFailure::kNone:
       return "read";
+    case ReadFailure::kMissing:
+      return "no such file";
     case ReadFailure::kCannotOpen:
       return "cannot be opened";
     case ReadFailure::kNotRegular:
@@ -33,7 +35,10 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& b
   bytes.clear();
   const FileDescriptor file(
       openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!file.valid()) return errno == ENXIO ? ReadFailure::kNotRegular : ReadFailure::kCannotOpen;
+  if (!file.valid()) {
+    if (errno == ENOENT) return ReadFailure::kMissing;
+    return errno == ENXIO ? ReadFailure::kNotRegular : ReadFailure::kCannotOpen;
+  }
   struct stat st;
   if (fstat(file.get(), &st) != 0) return ReadFailure::kCannotOpen;
   if (!S_ISREG(st.st_mode)) return ReadFailure::kNotRegular;

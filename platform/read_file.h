@@ -12,7 +12,8 @@ namespace quillane {
 // Why a read failed.
 enum class ReadFailure {
   kNone,
-  kCannotOpen,  // missing, no access, a link loop, a name or path too long
+  kMissing,     // no file of that name (or a link to nothing)
+  kCannotOpen,  // no access, a link loop, a name or path too long
   kNotRegular,  // a folder, a pipe, a device, a socket: never opened for reading
   kTooLarge,    // larger than the limit, or than the memory that can be had
   kReadError,   // the read itself failed (an I/O error)

@@ -207,9 +207,13 @@ TEST(FicheListAddress, TakesOnlyAHostFromTheSetting) {
 TEST_F(WindowTest, UnusableSettingsWarnOnceAndOpenNoPage) {
   settings_.web_host = "evil.org/\" --x";
   settings_.codepage = "pas-une-page";
+  settings_.warnings = {"Ligne de réglages ignorée / Settings line ignored: /c/Quillane.conf:2"};
   TForm1 form(settings_, launcher_);
-  ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_TRUE(boxes_[0].contains("pas-une-page"));
+  ASSERT_EQ(boxes_.size(), 1);  // every warning in one box, a line each
+  const QStringList lines = boxes_[0].split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString::fromUtf8(settings_.warnings[0]));
+  EXPECT_TRUE(lines[1].contains("pas-une-page"));
   QTest::mouseClick(form.Label1, Qt::LeftButton);
   EXPECT_TRUE(launcher_.started.empty());
 }

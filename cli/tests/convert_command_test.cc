@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QSettings>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +43,20 @@ CommandRun RunConvertCaptured(const std::vector<std::string>& args) {
   dup2(saved_err, 2);
   for (int fd : {out, err, saved_out, saved_err}) close(fd);
   return {status, folder.Read("out"), folder.Read("err")};
+}
+
+// The same with the settings folder `config` in place of the user's.
+CommandRun RunConvertWithSettings(const TempFolder& config, const std::vector<std::string>& args) {
+  const char* const saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved_value = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  const CommandRun run = RunConvertCaptured(args);
+  if (saved) {
+    setenv("XDG_CONFIG_HOME", saved_value.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  return run;
 }
 
 // The old KWordQuiz form, UTF-8 without byte order mark.
@@ -121,12 +134,7 @@ TEST(ConvertCommand, UnknownCodePageSettingIsAWarning) {
   config.Write("Zephyl/Quillane.conf", "[General]\ncodepage=no-such-page\n");
   TempFolder folder;
   folder.Write("voc.kvtml", OldKvtml("T", "a", "b"));
-  // Qt reads XDG_CONFIG_HOME once per process; point its settings path there.
-  const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString(config.path()));
-  const CommandRun run = RunConvertCaptured({folder.path()});
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved);
+  const CommandRun run = RunConvertWithSettings(config, {folder.path()});
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
   EXPECT_EQ(run.out, folder / "voc.fic\n");
@@ -145,11 +153,7 @@ TEST(ConvertCommand, SaysWhichKvtmlFilesItReadInTheCodePage) {
   folder.Write("a.kvtml", mislabelled);
   folder.Write("b\x1B[2J.kvtml", mislabelled);
   folder.Write("c.kvtml", OldKvtml("T", "a", "b"));
-  const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString(config.path()));
-  const CommandRun run = RunConvertCaptured({folder.path()});
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved);
+  const CommandRun run = RunConvertWithSettings(config, {folder.path()});
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_EQ(run.out, folder / "a.fic\n" + folder / "b\x1B[2J.fic\n" + folder / "c.fic\n");
   auto line = [](const std::string& path) {

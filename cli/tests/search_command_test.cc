@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -82,6 +83,42 @@ TEST(SearchCommandTest, UnknownCodePageSettingIsAWarning) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
   EXPECT_NE(run.out.find("4 résultats"), std::string::npos);
+}
+
+TEST(SearchCommandTest, SettingsThatCannotBeUsedAreWarningsAndTheSearchRuns) {
+  const struct Case {
+    const char* name;
+    std::string settings;  // empty: a FIFO that nothing writes to
+    std::string warning;
+  } cases[] = {
+      {"fifo", "", "Réglages illisibles / Settings unreadable: CONF (not a regular file)\n"},
+      {"utf16", "codepage=UTF-16BE\n",
+       "Réglage codepage non ANSI : « UTF-16BE », windows-1252 est utilisée / codepage setting "
+       "is not an ANSI code page: \"UTF-16BE\", windows-1252 is used\n"},
+      {"ebcdic", "codepage=ibm-037\n",
+       "Réglage codepage non ANSI : « ibm-037 », windows-1252 est utilisée / codepage setting "
+       "is not an ANSI code page: \"ibm-037\", windows-1252 is used\n"},
+      {"continuation", "editor=kate\n  -n\n",
+       "Ligne de réglages ignorée / Settings line ignored: CONF:2\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder config;
+    const std::string conf = config / "Zephyl/Quillane.conf";
+    if (c.settings.empty()) {
+      config.MakeFolder("Zephyl");
+      ASSERT_EQ(mkfifo(conf.c_str(), 0600), 0);
+    } else {
+      config.Write("Zephyl/Quillane.conf", c.settings);
+    }
+    std::string warning = c.warning;
+    if (const size_t at = warning.find("CONF"); at != std::string::npos) {
+      warning.replace(at, 4, conf);
+    }
+    const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, {.config_folder = config.path()});
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, warning) << c.name;
+    EXPECT_NE(run.out.find("4 résultats"), std::string::npos) << c.name;
+  }
 }
 
 }  // namespace

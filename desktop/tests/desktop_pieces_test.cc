@@ -2,15 +2,16 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <fstream>
 #include <iterator>
 
 #include "desktop/about_text.h"
 #include "desktop/error_box.h"
 #include "desktop/svg_icon.h"
-#include "testing/qt_print.h"
 #include "platform/error.h"
 #include "quillane_version.h"
+#include "testing/qt_print.h"
 
 namespace quillane {
 namespace {
@@ -58,7 +59,16 @@ TEST(AboutTextTest, HasTheBannerTheProgramLineAndTheRepositoryLicence) {
   std::ifstream file(QUILLANE_SOURCE_DIR "/LICENSE", std::ios::binary);
   const std::string licence(std::istreambuf_iterator<char>(file), {});
   ASSERT_FALSE(licence.empty());
-  EXPECT_TRUE(text.endsWith(QString::fromStdString(licence)));
+  // The licence's words, in their order, in paragraphs of one line each.
+  const QRegularExpression blanks("\\s+");
+  const QString shown = text.mid(text.indexOf("Copyright"));
+  EXPECT_EQ(shown.split(blanks, Qt::SkipEmptyParts),
+            QString::fromStdString(licence).split(blanks, Qt::SkipEmptyParts));
+  QStringList first_words;
+  for (const QString& line : shown.split('\n')) {
+    if (!line.isEmpty()) first_words << line.section(' ', 0, 0);
+  }
+  EXPECT_EQ(first_words, QStringList({"Copyright", "La", "1.", "2.", "3.", "CE"}));
   for (const char* part : {"Copyright", "\n1. ", "\n2. ", "\n3. ", "CE LOGICIEL EST FOURNI"}) {
     EXPECT_TRUE(text.contains(part)) << part;
   }

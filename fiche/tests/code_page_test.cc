@@ -129,5 +129,50 @@ TEST(CodePage, UnknownNameIsAnError) {
   EXPECT_THROW(CodePage::Open(""), Error);
 }
 
+TEST(CodePage, OnlyAnsiCodePagesAreTaken) {
+  const struct Case {
+    const char* name;
+    CodePageKind kind;
+  } cases[] = {
+      {"windows-1250", CodePageKind::kAnsi},
+      {"windows-1252", CodePageKind::kAnsi},
+      {"windows-1258", CodePageKind::kAnsi},
+      {"ISO-8859-1", CodePageKind::kAnsi},  // ICU's own Latin-1 type
+      {"ISO-8859-2", CodePageKind::kAnsi},
+      {"ISO-8859-15", CodePageKind::kAnsi},
+      {"windows-932", CodePageKind::kAnsi},
+      {"windows-936", CodePageKind::kAnsi},
+      {"windows-949", CodePageKind::kAnsi},
+      {"windows-950", CodePageKind::kAnsi},
+      {"EUC-KR", CodePageKind::kAnsi},
+      {"UTF-8", CodePageKind::kNotAnsi},
+      {"UTF-16", CodePageKind::kNotAnsi},
+      {"UTF-16BE", CodePageKind::kNotAnsi},
+      {"UTF-16LE", CodePageKind::kNotAnsi},
+      {"UTF-32", CodePageKind::kNotAnsi},
+      {"UTF-7", CodePageKind::kNotAnsi},
+      {"US-ASCII", CodePageKind::kNotAnsi},
+      {"ibm-037", CodePageKind::kNotAnsi},  // EBCDIC
+      {"ibm-1047", CodePageKind::kNotAnsi},
+      {"ibm-1047,swaplfnl", CodePageKind::kNotAnsi},
+      {"ibm-16684", CodePageKind::kNotAnsi},  // double-byte EBCDIC
+      {"EUC-JP", CodePageKind::kNotAnsi},     // characters of 3 bytes
+      {"GB18030", CodePageKind::kNotAnsi},
+      {"ISO-2022-JP", CodePageKind::kNotAnsi},  // stateful
+      {"no-such-page", CodePageKind::kUnknown},
+      {"", CodePageKind::kUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodePage::Classify(c.name), c.kind) << c.name;
+    if (c.kind == CodePageKind::kAnsi) {
+      EXPECT_EQ(CodePage::Open(c.name).name(), c.name);
+    } else {
+      EXPECT_THROW(CodePage::Open(c.name), Error) << c.name;
+    }
+  }
+  // A NUL would cut the name short, to one that ICU knows.
+  EXPECT_EQ(CodePage::Classify(std::string_view("windows-1252\0x", 14)), CodePageKind::kUnknown);
+}
+
 }  // namespace
 }  // namespace quillane

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -91,6 +92,7 @@ TEST_F(WindowTest, OpensWithItsCaptionControlsAndTheDefaultFolder) {
   EXPECT_EQ(form_.ListBox2->model()->rowCount(), 0);
   EXPECT_EQ(form_.ListBox2->geometry(), QRect(504, 72, 81, 225));
   EXPECT_EQ(form_.ListBox3->geometry(), form_.ListBox2->geometry());
+  EXPECT_TRUE(form_.Button1->isDefault());  // drawn as the window's default button
   EXPECT_EQ(form_.focusWidget(), form_.Edit2);
   QList<QWidget*> tab_order;
   for (QWidget* w = form_.Edit2; tab_order.size() < 20; w = w->nextInFocusChain()) {
@@ -114,6 +116,18 @@ TEST_F(WindowTest, AnUnknownCodePageIsReportedOnceAtStart) {
   TForm1 other(settings, launcher_, [this] { return Volumes(); });
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].contains("klingon-1"));
+}
+
+TEST_F(WindowTest, SettingsWarningsAreShownInOneBoxAtStart) {
+  Settings settings;
+  settings.codepage = "UTF-16BE";
+  settings.warnings = {"Réglages illisibles / Settings unreadable: /c/Quillane.conf (too large)"};
+  TForm1 other(settings, launcher_, [this] { return Volumes(); });
+  ASSERT_EQ(boxes_.size(), 1);
+  const QStringList lines = boxes_[0].split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], U(settings.warnings[0].c_str()));
+  EXPECT_TRUE(lines[1].startsWith(U("Réglage codepage non ANSI : « UTF-16BE »")));
 }
 
 TEST_F(WindowTest, FolderFieldTreeAndDriveFollowEachOther) {
@@ -242,6 +256,26 @@ TEST_F(WindowTest, ASelectionWidensTheListAndAClickInTheMemoNarrowsIt) {
   EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
 }
 
+TEST_F(WindowTest, TheFocusAloneDoesNotWidenTheListAKeyThatSelectsDoes) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  form_.Memo2->setFocus();
+  QTest::keyClick(form_.Memo2, Qt::Key_Tab);  // Tab into the list: nothing selected
+  ASSERT_EQ(QApplication::focusWidget(), form_.ListBox2);
+  EXPECT_TRUE(form_.ListBox2->selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(504, 72, 81, 225));
+  QTest::keyClick(form_.ListBox2, Qt::Key_Down);
+  EXPECT_EQ(form_.ListBox2->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
+
+  // A click on the item already selected widens the list again.
+  QTest::mouseClick(form_.Memo2->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  ClickItem(1);
+  EXPECT_EQ(form_.ListBox2->geometry(), QRect(128, 72, 457, 225));
+}
+
 TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
   Paste(Path("Fiches"));
   Search("chat");
@@ -268,6 +302,12 @@ TEST_F(WindowTest, ParametersPanelOpensAndClosesByItsBackgroundOrOk) {
   EXPECT_TRUE(form_.Panel1->isVisible());
   form_.Button2Click();  // showing a shown panel changes nothing
   EXPECT_TRUE(form_.Panel1->isVisible());
+  // A click on a control of the panel, the folder prompt included, leaves it open.
+  QWidget* const controls[] = {form_.Label3, form_.Edit1, form_.DirectoryOutline1->viewport()};
+  for (QWidget* control : controls) {
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(form_.Panel1->isVisible()) << control->metaObject()->className();
+  }
   QTest::mouseClick(form_.Panel1, Qt::LeftButton, {}, QPoint(500, 355));
   EXPECT_FALSE(form_.Panel1->isVisible());
   form_.Button2Click();

@@ -104,7 +104,7 @@ TEST(PosixFileSystemTest, ReadsFilesThroughTheirFolder) {
   std::string bytes;
   EXPECT_EQ(file_system.ReadFile(*open, "link.fic", bytes), ReadFailure::kNone);
   EXPECT_EQ(bytes, "bytes");
-  EXPECT_EQ(file_system.ReadFile(*open, "missing.fic", bytes), ReadFailure::kCannotOpen);
+  EXPECT_EQ(file_system.ReadFile(*open, "missing.fic", bytes), ReadFailure::kMissing);
   EXPECT_EQ(file_system.ReadFile(*open, "dir.fic", bytes), ReadFailure::kNotRegular);
   EXPECT_EQ(file_system.ReadFile(*open, "pipe.fic", bytes), ReadFailure::kNotRegular);
   EXPECT_EQ(file_system.ReadFile(*open, std::string(PATH_MAX, 'x'), bytes),
