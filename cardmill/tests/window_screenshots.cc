@@ -7,26 +7,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include "cardmill/Unit1.h"
 #include "desktop/error_box.h"
-
-namespace {
-
-class NoLauncher : public quillane::Launcher {
- public:
-  void Start(const std::vector<std::string>&) override {}
-};
-
-// Lets the folder tree's background reads arrive and the window paint.
-void Settle() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-}  // namespace
+#include "testing/recording_launcher.h"
+#include "testing/settle.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -35,11 +20,11 @@ int main(int argc, char** argv) {
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   quillane::SetErrorBoxHook(
       [](const QString&, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
-  NoLauncher launcher;
+  quillane::RecordingLauncher launcher;
   quillane::cardmill::TForm1 form(quillane::Settings{}, launcher);
   form.show();
-  Settle();
+  quillane::Settle();
   form.Button1Click();
-  Settle();
+  quillane::Settle();
   return form.grab().save(folder.filePath("cardmill.png")) ? 0 : 1;
 }

@@ -4,29 +4,14 @@
 // Run it on a real display (xvfb-run) for the README's pictures.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
 
 #include "desktop/error_box.h"
 #include "lexifind/Unit1.h"
-
-namespace {
-
-class NoLauncher : public quillane::Launcher {
- public:
-  void Start(const std::vector<std::string>&) override {}
-};
-
-// Lets the folder tree's background reads arrive and the window paint.
-void Settle() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-}  // namespace
+#include "testing/recording_launcher.h"
+#include "testing/settle.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -35,17 +20,17 @@ int main(int argc, char** argv) {
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   quillane::SetErrorBoxHook(
       [](const QString&, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
-  NoLauncher launcher;
+  quillane::RecordingLauncher launcher;
   quillane::lexifind::TForm1 form(quillane::Settings{}, launcher);
   form.show();
   form.Edit2->setText("chat");
   form.Button1Click();
   form.ListBox2->setCurrentIndex(form.ListBox2->model()->index(0, 0));
   form.Memo2Click();
-  Settle();
+  quillane::Settle();
   bool saved = form.grab().save(folder.filePath("lexifind.png"));
   form.Button2Click();
-  Settle();
+  quillane::Settle();
   saved = form.grab().save(folder.filePath("lexifind-parameters.png")) && saved;
   return saved ? 0 : 1;
 }
