@@ -87,8 +87,7 @@ std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system, std::strin
                                              std::string_view current_folder) {
   if (folder_text.empty()) return std::nullopt;
   // "voc.kvtml/" and "voc.kvtml/." name nothing.
-  const bool must_be_folder = folder_text.ends_with('/') || folder_text.ends_with("/.") ||
-                              folder_text == "." || folder_text == "..";
+  const bool must_be_folder = folder_text.ends_with('/') || folder_text.ends_with("/.");
   std::string folder = NormalPath(folder_text, current_folder);
   if (folder.empty()) return std::nullopt;
   switch (file_system.KindOf(folder)) {
