@@ -40,6 +40,9 @@ QString FicheListAddress(const std::string& web_host);
 class TForm1 : public QWidget {
   Q_OBJECT
 
+  // First, as FileListBox1's first value is read through it.
+  PosixFileSystem file_system_;
+
  public:
   // Builds every control; the folder tree takes the start folder and reports it
   // into the folder field. The start folder is the working folder, else the
@@ -83,7 +86,6 @@ class TForm1 : public QWidget {
   void CreateControls(VolumeSource volumes);
   QLabel* CreateLabel(const char* caption, const QRect& place, bool italic);
 
-  PosixFileSystem file_system_;
   Settings settings_;
   TextSetup text_setup_;
   ConvertSetup setup_;  // its accent table holds the lists Remplac and Recherc
