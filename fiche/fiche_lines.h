@@ -23,7 +23,9 @@ class FicheLines {
   // `ansi`. CR LF, CR, LF and U+2028 each end a line; LF then CR is two ends.
   // Any content loads; U+0000 is an ordinary character.
   // Throws CannotOpenFile when the file cannot be opened or read (a folder, no
-  // access, too large for memory); the list then keeps what it held.
+  // access) or would not fit in memory: a file is not read when three times its
+  // size is more than the memory this process can still take (MemoryFits). The
+  // list then keeps what it held.
   void Load(const std::string& path, const CodePage& ansi);
 
   // Replaces the list by the lines of `bytes`, decoded as Load does.
@@ -36,7 +38,7 @@ class FicheLines {
   // The saved form: FF FE, then every line in UTF-16LE followed by CR LF.
   std::string Bytes() const;
 
-  size_t Count() const { return lines_.size(); }
+  size_t Count() const { return starts_.size(); }
   // Line i; the empty string for any i >= Count(). The view is valid until the
   // list next changes.
   std::u16string_view Line(size_t i) const;
@@ -46,21 +48,22 @@ class FicheLines {
   void Replace(size_t i, std::u16string_view line);
   void Clear();
 
-  // The decoded text that Load split, line ends included, and the offset of each
-  // line in it; lines added by Append or Replace live after it. For fast scans.
+  // The whole text, for fast scans: every line in order, each but the last
+  // followed by its line end (CR LF, CR, LF or U+2028; lines added by Append or
+  // Replace by LF), and the offset of line i in it. Anything after the last line
+  // belongs to no line.
   std::u16string_view Text() const { return text_; }
-  size_t LineStart(size_t i) const { return lines_[i].start; }
+  size_t LineStart(size_t i) const { return starts_[i]; }
 
  private:
-  struct Span {
-    size_t start;
-    size_t length;
-  };
   void Split();
 
+  // A fiche in memory costs its text and 8 bytes a line: a line's length follows
+  // from where the next one starts.
   std::u16string text_;
-  std::vector<Span> lines_;
-  std::string bytes_;  // the last file read, kept to reuse its capacity
+  std::vector<size_t> starts_;  // where each line starts in text_
+  size_t end_ = 0;              // where the last line ends in text_
+  std::string bytes_;           // the last file read, kept to reuse its capacity
 };
 
 }  // namespace quillane
