@@ -30,7 +30,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-void AppendUtf8(std::u16string_view utf16, std::string& out) {
+namespace {
+
+// AppendUtf8, with every character of IsShownAsQuestionMark as "?" when `kPrintable`.
+template <bool kPrintable>
+void AppendUtf8As(std::u16string_view utf16, std::string& out) {
   const size_t start = out.size();
   out.resize(start + utf16.size() * 3);  // a unit never takes more than 3 bytes
   auto* o = reinterpret_cast<uint8_t*>(out.data() + start);
@@ -38,6 +42,7 @@ void AppendUtf8(std::u16string_view utf16, std::string& out) {
   const size_t n = utf16.size();
   for (size_t i = 0; i < n; ++i) {
     UChar32 c = s[i];
+    if (kPrintable && IsShownAsQuestionMark(c)) c = u'?';
     if (c < 0x80) {
       *o++ = static_cast<uint8_t>(c);
       continue;
@@ -64,14 +69,20 @@ void AppendUtf8(std::u16string_view utf16, std::string& out) {
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
+}  // namespace
+
+void AppendUtf8(std::u16string_view utf16, std::string& out) { AppendUtf8As<false>(utf16, out); }
+
+void AppendPrintableUtf8(std::u16string_view utf16, std::string& out) {
+  AppendUtf8As<true>(utf16, out);
+}
+
 std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
 
 std::string PrintableUtf8(std::string_view bytes) {
-  std::u16string text = Utf8ToUtf16(bytes);
-  for (char16_t& c : text) {
-    if (IsShownAsQuestionMark(c)) c = u'?';
-  }
-  return Utf16ToUtf8(text);
+  std::string out;
+  AppendPrintableUtf8(Utf8ToUtf16(bytes), out);
+  return out;
 }
 
 }  // namespace quillane

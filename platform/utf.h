@@ -29,6 +29,8 @@ constexpr bool IsShownAsQuestionMark(char32_t c) {
 // of IsShownAsQuestionMark as "?": the form in which the command-line tool prints
 // a path or a text.
 std::string PrintableUtf8(std::string_view bytes);
+// The same for UTF-16 text (a lone surrogate as U+FFFD), appended to `out`.
+void AppendPrintableUtf8(std::u16string_view utf16, std::string& out);
 
 }  // namespace quillane
 

@@ -1,6 +1,7 @@
 #include "search/result_list.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <thread>
 
@@ -29,16 +30,16 @@ std::u16string Decimal(uint64_t n) {
 }
 
 // One line of the sorter: the start of its collation key, big-endian in two
-// words so that comparing words compares bytes.
+// words so that comparing words compares bytes, and its shown matching line and
+// partner, back to back (its title and path are its fiche's).
 struct SortItem {
   uint64_t high;
   uint64_t low;
-  const char16_t* text;  // the shown text
-  uint32_t length;
+  const char16_t* text;
+  uint32_t line_length;
+  uint32_t partner_length;
   uint32_t key_length;  // < kPrefixBytes: the whole key
   uint32_t record;      // walk order breaks the last ties
-
-  std::u16string_view shown() const { return {text, length}; }
 };
 
 uint64_t BigEndian(const unsigned char* bytes) {
@@ -47,28 +48,101 @@ uint64_t BigEndian(const unsigned char* bytes) {
   return word;
 }
 
-// The sort items of records [begin, end), with their shown text (From ANSI of
-// To ANSI). Most lines come back unchanged: their shown text is the raw line; the
-// others are kept in `changed`, whose elements never move.
-void PrepareLines(const RawResults& raw, const CodePage& code_page, const Collation& collation,
-                  size_t begin, size_t end, std::deque<std::u16string>& changed,
+// The shown form of texts, From ANSI of To ANSI. Most texts come back unchanged
+// and are shown as they are; the others are kept in `changed`, whose elements
+// never move. The round trip of a result line is that of each of its parts: no
+// part can end inside a character of the code page.
+class ShownText {
+ public:
+  ShownText(const CodePage& code_page, std::deque<std::u16string>& changed)
+      : code_page_(code_page), changed_(changed) {}
+
+  std::u16string_view Of(std::u16string_view text) {
+    return RoundTrip(text) ? text : changed_.emplace_back(back_);
+  }
+  // The shown `line` and `partner`, back to back in one view: where the raw
+  // record keeps them when both are kept.
+  std::u16string_view OfPair(std::u16string_view line, std::u16string_view partner,
+                             uint32_t& line_length, uint32_t& partner_length) {
+    const bool line_kept = RoundTrip(line);
+    std::swap(back_, line_back_);
+    const bool partner_kept = RoundTrip(partner);
+    if (line_kept && partner_kept) {
+      line_length = static_cast<uint32_t>(line.size());
+      partner_length = static_cast<uint32_t>(partner.size());
+      return {line.data(), line.size() + partner.size()};
+    }
+    line_length = static_cast<uint32_t>(line_back_.size());
+    partner_length = static_cast<uint32_t>(back_.size());
+    std::u16string& pair = changed_.emplace_back(line_back_);
+    pair += back_;
+    return pair;
+  }
+
+ private:
+  // Leaves the shown form of `text` in back_; true when it is `text` itself.
+  bool RoundTrip(std::u16string_view text) {
+    code_page_.ToAnsi(text, ansi_);
+    code_page_.FromAnsi(ansi_, back_);
+    return back_ == text;
+  }
+
+  const CodePage& code_page_;
+  std::deque<std::u16string>& changed_;
+  std::string ansi_;
+  std::u16string back_;
+  std::u16string line_back_;
+};
+
+// What every shown result line takes from outside its own matching line and
+// partner: the shown separators, and the shown title and path of each fiche.
+struct SharedParts {
+  std::array<std::u16string_view, 4> separators;
+  std::vector<std::array<std::u16string_view, 2>> fiches;  // title, path
+  std::deque<std::u16string> changed;
+
+  SharedParts(const RawResults& raw, const CodePage& code_page) {
+    ShownText shown(code_page, changed);
+    const std::u16string_view after[4] = {kAfterLine, kAfterPartner, kAfterTitle, kAfterPath};
+    for (int i = 0; i < 4; ++i) separators[i] = shown.Of(after[i]);
+    fiches.reserve(raw.fiches.size());
+    for (const RawResults::Fiche& fiche : raw.fiches) {
+      fiches.push_back({shown.Of(fiche.title), shown.Of(fiche.shown_path)});
+    }
+  }
+
+  RawResults::Parts Of(const SortItem& item, const RawResults& raw) const {
+    const std::u16string_view pair(item.text, item.line_length + item.partner_length);
+    const auto& fiche = fiches[raw.records[item.record].fiche];
+    return {pair.substr(0, item.line_length),
+            separators[0],
+            pair.substr(item.line_length),
+            separators[1],
+            fiche[0],
+            separators[2],
+            fiche[1],
+            separators[3]};
+  }
+};
+
+// The sort items of records [begin, end), with their shown text.
+void PrepareLines(const RawResults& raw, const SharedParts& shared, const CodePage& code_page,
+                  const Collation& collation, size_t begin, size_t end,
+                  std::deque<std::u16string>& changed,
                   std::vector<SortItem, HugePageAllocator<SortItem>>& items) {
-  std::string ansi;
-  std::u16string round_trip;
+  ShownText shown(code_page, changed);
   unsigned char key[kPrefixBytes];
   for (size_t i = begin; i < end; ++i) {
-    std::u16string_view shown = raw.Line(i);
-    code_page.ToAnsi(shown, ansi);
-    code_page.FromAnsi(ansi, round_trip);
-    if (round_trip != shown) shown = changed.emplace_back(round_trip);
+    const RawResults::Parts raw_parts = raw.LineParts(i);
+    SortItem& item = items[i];
+    item.text =
+        shown.OfPair(raw_parts[0], raw_parts[2], item.line_length, item.partner_length).data();
+    item.record = static_cast<uint32_t>(i);
+    const RawResults::Parts parts = shared.Of(item, raw);
     std::fill(key, key + kPrefixBytes, 0);
-    const size_t key_length = collation.SortKeyPrefix(shown, key, kPrefixBytes);
-    items[i] = {BigEndian(key),
-                BigEndian(key + 8),
-                shown.data(),
-                static_cast<uint32_t>(shown.size()),
-                static_cast<uint32_t>(key_length),
-                static_cast<uint32_t>(i)};
+    item.key_length = static_cast<uint32_t>(collation.SortKeyPrefix(parts, key, kPrefixBytes));
+    item.high = BigEndian(key);
+    item.low = BigEndian(key + 8);
   }
 }
 
@@ -84,31 +158,32 @@ std::string_view ResultList::FileListPath(size_t k) const {
 
 size_t ForEachDistinctResult(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(std::u16string_view shown, size_t record)>& visit) {
+    const std::function<void(const RawResults::Parts& shown, size_t record)>& visit) {
   // The sorter holds each line as ANSI text, compared as text of the code page:
   // its shown text. Each line's key prefix is computed once (half of them on a
   // second thread for big lists); only lines whose prefixes are equal are
   // compared through the collator.
   const size_t count = raw.size();
+  const SharedParts shared(raw, code_page);
   std::deque<std::u16string> changed[2];
   std::vector<SortItem, HugePageAllocator<SortItem>> items(count);
   if (count >= 2 * kLinesPerThread) {
     const size_t half = count / 2;
     std::thread helper(
-        [&] { PrepareLines(raw, code_page, collation, half, count, changed[1], items); });
-    PrepareLines(raw, code_page, collation, 0, half, changed[0], items);
+        [&] { PrepareLines(raw, shared, code_page, collation, half, count, changed[1], items); });
+    PrepareLines(raw, shared, code_page, collation, 0, half, changed[0], items);
     helper.join();
   } else {
-    PrepareLines(raw, code_page, collation, 0, count, changed[0], items);
+    PrepareLines(raw, shared, code_page, collation, 0, count, changed[0], items);
   }
   std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const std::u16string_view x = a.shown();
-    const std::u16string_view y = b.shown();
+    const RawResults::Parts x = shared.Of(a, raw);
+    const RawResults::Parts y = shared.Of(b, raw);
     // Equal whole keys leave the code units; equal prefixes need the collator.
-    const int c = a.key_length < kPrefixBytes ? x.compare(y) : collation.Compare(x, y);
+    const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation.Compare(x, y);
     if (c != 0) return c < 0;
     return a.record < b.record;
   });
@@ -118,17 +193,20 @@ size_t ForEachDistinctResult(
   constexpr size_t kAhead = 8;
   size_t distinct = 0;
   const SortItem* last = nullptr;
+  RawResults::Parts last_parts;
   for (size_t k = 0; k < count; ++k) {
     if (k + kAhead < count) __builtin_prefetch(items[k + kAhead].text);
     const SortItem& item = items[k];
+    const RawResults::Parts parts = shared.Of(item, raw);
     // Lines whose key prefixes differ cannot be identical.
     if (last && last->high == item.high && last->low == item.low &&
-        last->key_length == item.key_length && last->shown() == item.shown()) {
+        last->key_length == item.key_length && CompareCodeUnits(last_parts, parts) == 0) {
       continue;
     }
     last = &item;
+    last_parts = parts;
     ++distinct;
-    visit(item.shown(), item.record);
+    visit(parts, item.record);
   }
   return distinct;
 }
@@ -145,10 +223,15 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
   list.header = raw.header;
   list.results.reserve(raw.size());
   list.paths.reserve(raw.size());
-  ForEachDistinctResult(raw, code_page, collation, [&](std::u16string_view shown, size_t record) {
-    list.results.emplace_back(shown);
-    list.paths.push_back(raw.Path(record));
-  });
+  ForEachDistinctResult(raw, code_page, collation,
+                        [&](const RawResults::Parts& shown, size_t record) {
+                          std::u16string& line = list.results.emplace_back();
+                          size_t length = 0;
+                          for (std::u16string_view part : shown) length += part.size();
+                          line.reserve(length);
+                          for (std::u16string_view part : shown) line += part;
+                          list.paths.push_back(raw.Path(record));
+                        });
   list.caption = CountCaption(list.results.size(), raw.term_count);
   return list;
 }
