@@ -42,6 +42,10 @@ void AppendUtf8As(std::u16string_view utf16, std::string& out) {
   const size_t n = utf16.size();
   for (size_t i = 0; i < n; ++i) {
     UChar32 c = s[i];
+    if (static_cast<uint32_t>(c - 0x20) < 0x5F) {  // printable ASCII, most of any text
+      *o++ = static_cast<uint8_t>(c);
+      continue;
+    }
     if (kPrintable && IsShownAsQuestionMark(c)) c = u'?';
     if (c < 0x80) {
       *o++ = static_cast<uint8_t>(c);

@@ -38,8 +38,9 @@ struct SortItem {
   const char16_t* text;
   uint32_t line_length;
   uint32_t partner_length;
-  uint32_t key_length;  // < kPrefixBytes: the whole key
   uint32_t record;      // walk order breaks the last ties
+  uint32_t fiche;       // its record's, kept here: records are read in walk order only
+  uint32_t key_length;  // < kPrefixBytes: the whole key
 };
 
 uint64_t BigEndian(const unsigned char* bytes) {
@@ -111,9 +112,9 @@ struct SharedParts {
     }
   }
 
-  RawResults::Parts Of(const SortItem& item, const RawResults& raw) const {
+  RawResults::Parts Of(const SortItem& item) const {
     const std::u16string_view pair(item.text, item.line_length + item.partner_length);
-    const auto& fiche = fiches[raw.records[item.record].fiche];
+    const auto& fiche = fiches[item.fiche];
     return {pair.substr(0, item.line_length),
             separators[0],
             pair.substr(item.line_length),
@@ -138,7 +139,8 @@ void PrepareLines(const RawResults& raw, const SharedParts& shared, const CodePa
     item.text =
         shown.OfPair(raw_parts[0], raw_parts[2], item.line_length, item.partner_length).data();
     item.record = static_cast<uint32_t>(i);
-    const RawResults::Parts parts = shared.Of(item, raw);
+    item.fiche = raw.records[i].fiche;
+    const RawResults::Parts parts = shared.Of(item);
     std::fill(key, key + kPrefixBytes, 0);
     item.key_length = static_cast<uint32_t>(collation.SortKeyPrefix(parts, key, kPrefixBytes));
     item.high = BigEndian(key);
@@ -180,8 +182,8 @@ size_t ForEachDistinctResult(
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const RawResults::Parts x = shared.Of(a, raw);
-    const RawResults::Parts y = shared.Of(b, raw);
+    const RawResults::Parts x = shared.Of(a);
+    const RawResults::Parts y = shared.Of(b);
     // Equal whole keys leave the code units; equal prefixes need the collator.
     const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation.Compare(x, y);
     if (c != 0) return c < 0;
@@ -197,7 +199,7 @@ size_t ForEachDistinctResult(
   for (size_t k = 0; k < count; ++k) {
     if (k + kAhead < count) __builtin_prefetch(items[k + kAhead].text);
     const SortItem& item = items[k];
-    const RawResults::Parts parts = shared.Of(item, raw);
+    const RawResults::Parts parts = shared.Of(item);
     // Lines whose key prefixes differ cannot be identical.
     if (last && last->high == item.high && last->low == item.low &&
         last->key_length == item.key_length && CompareCodeUnits(last_parts, parts) == 0) {
