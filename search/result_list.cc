@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
+#include <span>
 #include <thread>
 
 #include "search/huge_page_allocator.h"
@@ -42,6 +44,9 @@ struct SortItem {
   uint32_t fiche;       // its record's, kept here: records are read in walk order only
   uint32_t key_length;  // < kPrefixBytes: the whole key
 };
+
+// The record of an item that is not sorted.
+constexpr uint32_t kDropped = UINT32_MAX;
 
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
@@ -126,13 +131,45 @@ struct SharedParts {
   }
 };
 
-// The sort items of records [begin, end), with their shown text.
+// Marks, among the items of one fiche's results, those that show the same line
+// and partner as an earlier one: their whole shown text is the same (they differ
+// only by characters the code page lacks), so the first alone is sorted. Without
+// this, many such results under a long title would make the sort compare that
+// title again and again.
+void DropRepeatedPairs(std::span<SortItem> run) {
+  size_t slots = 4;
+  while (slots < 2 * run.size()) slots *= 2;
+  std::vector<size_t> kept(slots, 0);  // 1 + the index in `run` of a kept item
+  const std::hash<std::u16string_view> hash;
+  auto pair = [](const SortItem& item) {
+    return std::u16string_view(item.text, item.line_length + item.partner_length);
+  };
+  for (size_t k = 0; k < run.size(); ++k) {
+    SortItem& item = run[k];
+    size_t slot = (hash(pair(item)) + item.line_length) & (slots - 1);
+    bool seen = false;
+    for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
+      const SortItem& other = run[kept[slot] - 1];
+      seen = other.line_length == item.line_length && pair(other) == pair(item);
+    }
+    if (seen) {
+      item.record = kDropped;
+    } else {
+      kept[slot] = k + 1;
+    }
+  }
+}
+
+// The sort items of records [begin, end), with their shown text; items that
+// cannot be shown are marked kDropped.
 void PrepareLines(const RawResults& raw, const SharedParts& shared, const CodePage& code_page,
                   const Collation& collation, size_t begin, size_t end,
                   std::deque<std::u16string>& changed,
                   std::vector<SortItem, HugePageAllocator<SortItem>>& items) {
   ShownText shown(code_page, changed);
   unsigned char key[kPrefixBytes];
+  size_t run_start = begin;  // the first item of the current fiche's results
+  bool run_changed = false;  // whether the code page changed any of them
   for (size_t i = begin; i < end; ++i) {
     const RawResults::Parts raw_parts = raw.LineParts(i);
     SortItem& item = items[i];
@@ -145,6 +182,16 @@ void PrepareLines(const RawResults& raw, const SharedParts& shared, const CodePa
     item.key_length = static_cast<uint32_t>(collation.SortKeyPrefix(parts, key, kPrefixBytes));
     item.high = BigEndian(key);
     item.low = BigEndian(key + 8);
+    // The search keeps no two alike records of one fiche (RawResults): only the
+    // code page can make two of them alike.
+    run_changed = run_changed || item.text != raw_parts[0].data();
+    if (i + 1 == end || raw.records[i + 1].fiche != item.fiche) {
+      if (run_changed && i > run_start) {
+        DropRepeatedPairs(std::span<SortItem>(items.data() + run_start, i + 1 - run_start));
+      }
+      run_start = i + 1;
+      run_changed = false;
+    }
   }
 }
 
@@ -178,6 +225,7 @@ size_t ForEachDistinctResult(
   } else {
     PrepareLines(raw, shared, code_page, collation, 0, count, changed[0], items);
   }
+  std::erase_if(items, [](const SortItem& item) { return item.record == kDropped; });
   std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
@@ -196,8 +244,8 @@ size_t ForEachDistinctResult(
   size_t distinct = 0;
   const SortItem* last = nullptr;
   RawResults::Parts last_parts;
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(items[k + kAhead].text);
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k + kAhead < items.size()) __builtin_prefetch(items[k + kAhead].text);
     const SortItem& item = items[k];
     const RawResults::Parts parts = shared.Of(item);
     // Lines whose key prefixes differ cannot be identical.
