@@ -13,7 +13,7 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", ValidUtf8(arg).c_str());
+      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", PrintableUtf8(arg).c_str());
       return std::nullopt;
     } else {
       operands.push_back(arg);
@@ -25,7 +25,7 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
 void ReportFolderNotFound(std::string_view folder) {
   std::fprintf(stderr,
                "Dossier introuvable ou inaccessible / Folder not found or not accessible: %s\n",
-               ValidUtf8(folder).c_str());
+               PrintableUtf8(folder).c_str());
 }
 
 }  // namespace quillane

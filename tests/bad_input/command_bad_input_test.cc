@@ -156,6 +156,13 @@ TEST(CommandBadInput, ControlCharactersArePrintedAsQuestionMarks) {
   EXPECT_EQ(run.out,
             "Résultats de la recherche sur / Results for: ch?at?\t.\n"
             "0 résultats (sur 1 termes) / 0 results (over 1 terms):\n");
+  // The error lines name a folder or an option the same way.
+  run = RunQuillane({"convert", root + "/no\nsuch\x1B"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, kNotAFolder + root + "/no?such?\n");
+  run = RunQuillane({"search", "-\x07\n", "chat"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Option inconnue / Unknown option: -??\n");
   EXPECT_EQ(StateOf(tree.path()), before);
 }
 
