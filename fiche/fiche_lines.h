@@ -63,7 +63,7 @@ class FicheLines {
   std::u16string text_;
   std::vector<size_t> starts_;  // where each line starts in text_
   size_t end_ = 0;              // where the last line ends in text_
-  std::string bytes_;           // the last file read, kept to reuse its capacity
+  std::string bytes_;           // the last small file read, kept to reuse its capacity
 };
 
 }  // namespace quillane
