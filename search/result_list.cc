@@ -107,6 +107,8 @@ struct SharedParts {
   std::vector<std::array<std::u16string_view, 2>> fiches;  // title, path
   std::deque<std::u16string> changed;
 
+  SharedParts(const SharedParts&) = delete;  // its views point into `changed`
+  SharedParts& operator=(const SharedParts&) = delete;
   SharedParts(const RawResults& raw, const CodePage& code_page) {
     ShownText shown(code_page, changed);
     const std::u16string_view after[4] = {kAfterLine, kAfterPartner, kAfterTitle, kAfterPath};
