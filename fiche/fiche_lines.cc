@@ -119,7 +119,7 @@ void FicheLines::Load(const std::string& path, const CodePage& ansi) {
   // The bytes of a big file are not kept for the next one: the text is what
   // its reader needs now.
   constexpr size_t kKeptBytes = size_t{16} << 20;
-  if (bytes_.capacity() > kKeptBytes) bytes_ = std::string();
+  if (bytes_.capacity() > kKeptBytes) std::string().swap(bytes_);  // assigning keeps the block
 }
 
 void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
