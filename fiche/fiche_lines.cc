@@ -63,7 +63,7 @@ size_t ForEachLine(std::u16string_view text, OnLine on_line) {
   size_t start = 0;
   size_t last_end = 0;
   size_t skip_lf = SIZE_MAX;  // the LF right after a CR belongs to that CR's line end
-  auto line_end = [&](size_t i) {
+  auto line_end = [&](size_t i) __attribute__((always_inline)) {
     if (i == skip_lf && p[i] == 0x0A) {
       start = i + 1;
       return;
