@@ -24,7 +24,7 @@ constexpr size_t kOutputBlock = size_t{1} << 20;
 // Prints the line made of `parts`, every control character but tab as "?", so
 // that a line of a fiche stays one line and never drives the terminal.
 bool PrintLine(std::span<const std::u16string_view> parts, std::string& buffer, bool last) {
-  for (std::u16string_view part : parts) AppendPrintableUtf8(part, buffer);
+  AppendPrintableUtf8(parts, buffer);
   buffer += '\n';
   if (buffer.size() < kOutputBlock && !last) return true;
   const bool written = std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
