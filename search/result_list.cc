@@ -241,13 +241,21 @@ size_t ForEachDistinctResult(
   });
 
   // Identical shown texts now stand together; the first, the earliest found, is kept.
-  // Lines are read in sort order, all over the raw buffer: fetch ahead.
+  // Lines are read in sort order, all over the raw buffer and the fiches: fetch
+  // ahead, a fiche's entry before its title and path.
   constexpr size_t kAhead = 8;
   size_t distinct = 0;
   const SortItem* last = nullptr;
   RawResults::Parts last_parts;
   for (size_t k = 0; k < items.size(); ++k) {
-    if (k + kAhead < items.size()) __builtin_prefetch(items[k + kAhead].text);
+    if (k + 2 * kAhead < items.size())
+      __builtin_prefetch(&shared.fiches[items[k + 2 * kAhead].fiche]);
+    if (k + kAhead < items.size()) {
+      const SortItem& ahead = items[k + kAhead];
+      __builtin_prefetch(ahead.text);
+      __builtin_prefetch(shared.fiches[ahead.fiche][0].data());
+      __builtin_prefetch(shared.fiches[ahead.fiche][1].data());
+    }
     const SortItem& item = items[k];
     const RawResults::Parts parts = shared.Of(item);
     // Lines whose key prefixes differ cannot be identical.
