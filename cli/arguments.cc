@@ -14,7 +14,7 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", ValidUtf8(arg).c_str());
+      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", PrintableUtf8(arg).c_str());
       return std::nullopt;
     } else {
       operands.push_back(arg);

@@ -62,8 +62,10 @@ int RunConvert(const std::vector<std::string>& args) {
   const bool show_progress = isatty(STDERR_FILENO);
   ConvertObserver observer;
   if (show_progress) observer.progress = ShowProgress;
+  // Each path on one line: control characters but tab as "?".
   observer.fiche_written = [](const std::string& path) {
-    std::fwrite(path.data(), 1, path.size(), stdout);
+    const std::string shown = PrintableUtf8(path);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
   };
   // On a terminal the line starts with "\r" over the progress bar, which is shorter.
@@ -81,7 +83,7 @@ int RunConvert(const std::vector<std::string>& args) {
   } catch (const Error& error) {
     std::fflush(stdout);
     if (show_progress) std::fputc('\n', stderr);
-    std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
+    std::fprintf(stderr, "%s\n", PrintableUtf8(ErrorBoxText(error.what())).c_str());
     return kExitFailed;
   }
   if (show_progress) std::fputc('\n', stderr);

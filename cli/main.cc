@@ -23,6 +23,9 @@ constexpr char kUsage[] =
     "convert  turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
     "         does; prints the path of each fiche written.\n"
     "FOLDER defaults to the current folder. Settings: ~/.config/Zephyl/Quillane.conf\n"
+    "Every printed line is one line: control characters but tab are shown as \"?\".\n"
+    "A fiche or KVTML file that would not fit in memory three times over counts as\n"
+    "one that cannot be opened.\n"
     "\n"
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
     "             2 a usage error, or a FOLDER that cannot be entered.\n";

@@ -1,6 +1,7 @@
 // quillane search [--] WORD [FOLDER]: the Lexifind search, printed as the window
 // shows it.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "cli/arguments.h"
@@ -22,8 +23,10 @@ namespace {
 // megabyte, not one per line.
 constexpr size_t kOutputBlock = size_t{1} << 20;
 
-bool PrintLine(std::u16string_view line, std::string& buffer, bool last) {
-  AppendUtf8(line, buffer);
+// Prints the line made of `parts`, every control character but tab as "?", so
+// that a line of a fiche stays one line and never drives the terminal.
+bool PrintLine(std::span<const std::u16string_view> parts, std::string& buffer, bool last) {
+  AppendPrintableUtf8(parts, buffer);
   buffer += '\n';
   if (buffer.size() < kOutputBlock && !last) return true;
   const bool written = std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
@@ -67,12 +70,15 @@ int RunSearch(const std::vector<std::string>& args) {
   // The lines of the results memo, printed as they are sorted, without the copy
   // that the window keeps.
   std::string buffer;
-  bool written = PrintLine(raw.header, buffer, false);
-  const size_t distinct =
-      ForEachDistinctResult(raw, text.code_page, collation, [&](std::u16string_view shown, size_t) {
+  const std::u16string_view header = raw.header;
+  bool written = PrintLine({&header, 1}, buffer, false);
+  const size_t distinct = ForEachDistinctResult(
+      raw, text.code_page, collation, [&](const RawResults::Parts& shown, size_t) {
         written = PrintLine(shown, buffer, false) && written;
       });
-  written = PrintLine(CountCaption(distinct, raw.term_count), buffer, true) && written;
+  const std::u16string caption = CountCaption(distinct, raw.term_count);
+  const std::u16string_view caption_view = caption;
+  written = PrintLine({&caption_view, 1}, buffer, true) && written;
   if (!written || std::fflush(stdout) != 0) {
     std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
     return kExitFailed;

@@ -35,7 +35,8 @@ bool IsVisibleKvtmlName(std::string_view name) {
 FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const ConvertSetup& setup,
                           const ConvertObserver& observer, std::string& bytes, FicheLines& source) {
   const std::string kvtml_path = JoinPath(folder.path(), name);
-  if (setup.file_system.ReadFile(folder, name, bytes) != ReadFailure::kNone) {
+  if (setup.file_system.ReadFile(folder, name, bytes, FicheLines::kLoadMemoryFactor) !=
+      ReadFailure::kNone) {
     throw CannotOpenFile(kvtml_path);
   }
   try {

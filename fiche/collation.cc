@@ -21,6 +21,108 @@ std::string IcuLocaleName(std::string_view locale) {
   return name;
 }
 
+// An ICU character iterator over a text kept as pieces.
+class PieceIterator {
+ public:
+  explicit PieceIterator(Collation::Pieces pieces) : pieces_(pieces) {
+    size_t length = 0;
+    for (std::u16string_view piece : pieces) length += piece.size();
+    iterator_ = {};
+    iterator_.context = this;
+    iterator_.length = iterator_.limit = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+    iterator_.getIndex = GetIndex;
+    iterator_.move = Move;
+    iterator_.hasNext = HasNext;
+    iterator_.hasPrevious = HasPrevious;
+    iterator_.current = Current;
+    iterator_.next = Next;
+    iterator_.previous = Previous;
+    iterator_.getState = GetState;
+    iterator_.setState = SetState;
+    Seek(0);
+  }
+  PieceIterator(const PieceIterator&) = delete;
+  PieceIterator& operator=(const PieceIterator&) = delete;
+
+  UCharIterator* get() { return &iterator_; }
+
+ private:
+  static PieceIterator& Of(const UCharIterator* it) {
+    return *static_cast<PieceIterator*>(const_cast<void*>(it->context));
+  }
+  // Moves to the absolute position `index`, in [0, length].
+  void Seek(int32_t index) {
+    iterator_.index = index;
+    piece_ = 0;
+    offset_ = static_cast<size_t>(index);
+    while (piece_ < pieces_.size() && offset_ >= pieces_[piece_].size()) {
+      offset_ -= pieces_[piece_].size();
+      ++piece_;
+    }
+  }
+  static int32_t GetIndex(UCharIterator* it, UCharIteratorOrigin origin) {
+    switch (origin) {
+      case UITER_CURRENT:
+        return it->index;
+      case UITER_LIMIT:
+      case UITER_LENGTH:
+        return it->length;
+      default:
+        return 0;
+    }
+  }
+  static int32_t Move(UCharIterator* it, int32_t delta, UCharIteratorOrigin origin) {
+    int64_t base = 0;
+    if (origin == UITER_CURRENT) base = it->index;
+    if (origin == UITER_LIMIT || origin == UITER_LENGTH) base = it->length;
+    const int64_t index = std::clamp<int64_t>(base + delta, 0, it->length);
+    Of(it).Seek(static_cast<int32_t>(index));
+    return it->index;
+  }
+  static UBool HasNext(UCharIterator* it) { return it->index < it->limit; }
+  static UBool HasPrevious(UCharIterator* it) { return it->index > 0; }
+  static UChar32 Current(UCharIterator* it) {
+    if (it->index >= it->limit) return U_SENTINEL;
+    PieceIterator& self = Of(it);
+    return self.pieces_[self.piece_][self.offset_];
+  }
+  static UChar32 Next(UCharIterator* it) {
+    if (it->index >= it->limit) return U_SENTINEL;
+    PieceIterator& self = Of(it);
+    const UChar32 c = self.pieces_[self.piece_][self.offset_];
+    ++it->index;
+    if (++self.offset_ == self.pieces_[self.piece_].size()) {
+      // On to the next piece that holds anything.
+      self.offset_ = 0;
+      do {
+        ++self.piece_;
+      } while (self.piece_ < self.pieces_.size() && self.pieces_[self.piece_].empty());
+    }
+    return c;
+  }
+  static UChar32 Previous(UCharIterator* it) {
+    if (it->index <= 0) return U_SENTINEL;
+    PieceIterator& self = Of(it);
+    while (self.offset_ == 0) self.offset_ = self.pieces_[--self.piece_].size();
+    --it->index;
+    return self.pieces_[self.piece_][--self.offset_];
+  }
+  static uint32_t GetState(const UCharIterator* it) { return static_cast<uint32_t>(it->index); }
+  static void SetState(UCharIterator* it, uint32_t state, UErrorCode* status) {
+    if (U_FAILURE(*status)) return;
+    if (state > static_cast<uint32_t>(it->length)) {
+      *status = U_INDEX_OUTOFBOUNDS_ERROR;
+      return;
+    }
+    Of(it).Seek(static_cast<int32_t>(state));
+  }
+
+  Collation::Pieces pieces_;
+  size_t piece_ = 0;   // the piece that holds the current character
+  size_t offset_ = 0;  // its offset in that piece
+  UCharIterator iterator_;
+};
+
 }  // namespace
 
 struct Collation::Impl {
@@ -51,6 +153,32 @@ int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
   return a.compare(b);
 }
 
+int Collation::Compare(Pieces a, Pieces b) const {
+  PieceIterator x(a);
+  PieceIterator y(b);
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r =
+      ucol_strcollIter(impl_->collator->toUCollator(), x.get(), y.get(), &status);
+  if (U_SUCCESS(status) && r != UCOL_EQUAL) return r;
+  return CompareCodeUnits(a, b);
+}
+
+int CompareCodeUnits(Collation::Pieces a, Collation::Pieces b) {
+  size_t i = 0, j = 0;  // the pieces compared
+  std::u16string_view x = i < a.size() ? a[i] : std::u16string_view();
+  std::u16string_view y = j < b.size() ? b[j] : std::u16string_view();
+  for (;;) {
+    while (x.empty() && i < a.size()) x = ++i < a.size() ? a[i] : std::u16string_view();
+    while (y.empty() && j < b.size()) y = ++j < b.size() ? b[j] : std::u16string_view();
+    if (x.empty() || y.empty()) return x.empty() ? (y.empty() ? 0 : -1) : 1;
+    const size_t n = std::min(x.size(), y.size());
+    const int c = x.substr(0, n).compare(y.substr(0, n));
+    if (c != 0) return c;
+    x.remove_prefix(n);
+    y.remove_prefix(n);
+  }
+}
+
 std::string Collation::SortKey(std::u16string_view text) const {
   const icu::UnicodeString s(false, text.data(), static_cast<int32_t>(text.size()));
   std::string key(text.size() * 2 + 16, '\0');
@@ -73,11 +201,14 @@ std::string Collation::SortKey(std::u16string_view text) const {
 
 size_t Collation::SortKeyPrefix(std::u16string_view text, unsigned char* out,
                                 size_t max_bytes) const {
-  UCharIterator iterator;
-  uiter_setString(&iterator, text.data(), static_cast<int32_t>(text.size()));
+  return SortKeyPrefix(Pieces(&text, 1), out, max_bytes);
+}
+
+size_t Collation::SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes) const {
+  PieceIterator iterator(text);
   uint32_t state[2] = {0, 0};
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucol_nextSortKeyPart(impl_->collator->toUCollator(), &iterator, state, out,
+  const int32_t n = ucol_nextSortKeyPart(impl_->collator->toUCollator(), iterator.get(), state, out,
                                          static_cast<int32_t>(max_bytes), &status);
   if (U_SUCCESS(status)) return static_cast<size_t>(n);
   std::fill(out, out + max_bytes, 0);  // a prefix that decides nothing

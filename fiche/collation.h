@@ -3,6 +3,7 @@
 #define QUILLANE_FICHE_COLLATION_H_
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,13 @@ class Collation {
   Collation(const Collation&) = default;
   Collation& operator=(const Collation&) = default;
 
+  // A text kept as consecutive pieces, read as their concatenation (a result
+  // line kept as its parts, so that long parts shared by many lines are held once).
+  using Pieces = std::span<const std::u16string_view>;
+
   // Negative, zero or positive; zero only for identical texts.
   int Compare(std::u16string_view a, std::u16string_view b) const;
+  int Compare(Pieces a, Pieces b) const;
   bool Less(std::u16string_view a, std::u16string_view b) const { return Compare(a, b) < 0; }
 
   // A byte string whose plain comparison (memcmp, then length) gives the order of
@@ -38,6 +44,7 @@ class Collation {
   // nothing, and equal complete keys mean that only the code units differ.
   // Much cheaper than SortKey on long texts: only the start of a text is read.
   size_t SortKeyPrefix(std::u16string_view text, unsigned char* out, size_t max_bytes) const;
+  size_t SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes) const;
 
   // Sorts file names (file-system bytes) by the collation of their text read as
   // UTF-8 (ill-formed bytes as U+FFFD), names of the same text by their bytes.
@@ -47,6 +54,10 @@ class Collation {
   struct Impl;
   std::shared_ptr<const Impl> impl_;
 };
+
+// The order of texts by their UTF-16 code units, as std::u16string_view::compare
+// orders their concatenations.
+int CompareCodeUnits(Collation::Pieces a, Collation::Pieces b);
 
 // The locale named by the environment for a category: LC_ALL, then `category`
 // ("LC_COLLATE", "LC_CTYPE"), then LANG; empty when none is set.

@@ -1,4 +1,4 @@
-// The fast whole-text matcher agrees with a plain reference matcher on any word
+// Every path of the matcher agrees with a plain reference matcher on any word
 // and any lines, in single- and double-byte code pages.
 #include <cstdint>
 #include <cstdlib>
@@ -41,16 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quillane::FicheLines lines;
   lines.Decode(fiche_bytes, page);
 
-  quillane::FicheMatcher matcher(word, page);
-  std::vector<size_t> fast;
-  std::vector<size_t> line_by_line;
-  matcher.FindMatches(lines, fast);
-  matcher.FindMatchesLineByLine(lines, line_by_line);
   std::vector<size_t> reference;
   const std::string ansi_word = page.ToAnsiUpper(word);
   for (size_t d = 1; d < lines.Count(); ++d) {
     if (ReferenceMatches(ansi_word, page.ToAnsiUpper(lines.Line(d)), page)) reference.push_back(d);
   }
-  if (fast != reference || line_by_line != reference) std::abort();
+  // Each path: the whole text and line by line, each with the fast scan (which
+  // may hand over to the two-way search midway) and with the two-way search alone.
+  for (bool fast_scan : {true, false}) {
+    quillane::FicheMatcher matcher(word, page, fast_scan);
+    std::vector<size_t> whole_text;
+    std::vector<size_t> line_by_line;
+    matcher.FindMatches(lines, whole_text);
+    matcher.FindMatchesLineByLine(lines, line_by_line);
+    if (whole_text != reference || line_by_line != reference) std::abort();
+  }
   return 0;
 }

@@ -178,7 +178,7 @@ bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderList
 }
 
 ReadFailure FakeFileSystem::ReadFile(const Folder& folder, const std::string& name,
-                                     std::string& bytes) {
+                                     std::string& bytes, unsigned /*memory_factor*/) {
   std::lock_guard lock(mutex_);
   calls_.push_back("read " + JoinPath(folder.path(), name));
   bytes.clear();

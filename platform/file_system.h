@@ -70,10 +70,10 @@ class FileSystem {
   virtual bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) = 0;
 
   // Reads the whole file `name` of `folder` as ReadWholeFile does (a symbolic
-  // link to a file is followed). kCannotOpen when the file's path would be
-  // longer than the system allows.
-  virtual ReadFailure ReadFile(const Folder& folder, const std::string& name,
-                               std::string& bytes) = 0;
+  // link to a file is followed; `memory_factor` as there). kCannotOpen when the
+  // file's path would be longer than the system allows.
+  virtual ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
+                               unsigned memory_factor = 0) = 0;
 
   // What `path` names, symbolic links followed.
   virtual PathKind KindOf(const std::string& path) = 0;

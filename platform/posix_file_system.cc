@@ -135,12 +135,12 @@ bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderLis
 }
 
 ReadFailure PosixFileSystem::ReadFile(const Folder& folder, const std::string& name,
-                                      std::string& bytes) {
+                                      std::string& bytes, unsigned memory_factor) {
   if (folder.path().size() + 1 + name.size() >= PATH_MAX) {
     bytes.clear();
     return ReadFailure::kCannotOpen;
   }
-  return ReadWholeFile(FdOf(folder), name, bytes);
+  return ReadWholeFile(FdOf(folder), name, bytes, UINT64_MAX, memory_factor);
 }
 
 PathKind PosixFileSystem::KindOf(const std::string& path) {

@@ -17,7 +17,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                           const std::string& relative_path) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
-  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes) override;
+  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
+                       unsigned memory_factor = 0) override;
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/file_descriptor.h"
+#include "platform/memory_budget.h"
 
 namespace quillane {
 
@@ -31,7 +32,7 @@ const char* ReadFailureText(ReadFailure failure) {
 }
 
 ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
-                          uint64_t max_bytes) {
+                          uint64_t max_bytes, unsigned memory_factor) {
   bytes.clear();
   const FileDescriptor file(
       openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -42,7 +43,13 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& b
   struct stat st;
   if (fstat(file.get(), &st) != 0) return ReadFailure::kCannotOpen;
   if (!S_ISREG(st.st_mode)) return ReadFailure::kNotRegular;
-  if (static_cast<uint64_t>(st.st_size) > max_bytes) return ReadFailure::kTooLarge;
+  const auto size_now = static_cast<uint64_t>(st.st_size);
+  if (size_now > max_bytes) return ReadFailure::kTooLarge;
+  if (memory_factor != 0) {
+    const uint64_t need =
+        size_now > UINT64_MAX / memory_factor ? UINT64_MAX : size_now * memory_factor;
+    if (!MemoryFits(need)) return ReadFailure::kTooLarge;
+  }
   try {
     // One byte more than the size, so that the end is seen without a second
     // round when the file did not grow.
@@ -80,8 +87,9 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& b
   return ReadFailure::kNone;
 }
 
-ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, uint64_t max_bytes) {
-  return ReadWholeFile(AT_FDCWD, path, bytes, max_bytes);
+ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, uint64_t max_bytes,
+                          unsigned memory_factor) {
+  return ReadWholeFile(AT_FDCWD, path, bytes, max_bytes, memory_factor);
 }
 
 }  // namespace quillane

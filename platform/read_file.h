@@ -27,13 +27,16 @@ const char* ReadFailureText(ReadFailure failure);
 // is followed. Only regular files are read, opened without blocking, so that a
 // name can never block or feed endless bytes; a file larger than `max_bytes`
 // is not read. A file that grows while it is read is read to its end.
+// When `memory_factor` is not 0, a file that would need more memory than this
+// process can still take (its size times `memory_factor`, see MemoryFits) is
+// kTooLarge before anything is read; small files cost no system call for it.
 // Returns kNone on success; otherwise `bytes` is empty.
 ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
-                          uint64_t max_bytes = UINT64_MAX);
+                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
 
 // The same for a path.
 ReadFailure ReadWholeFile(const std::string& path, std::string& bytes,
-                          uint64_t max_bytes = UINT64_MAX);
+                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
 
 }  // namespace quillane
 

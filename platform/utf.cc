@@ -34,38 +34,62 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-void AppendUtf8(std::u16string_view utf16, std::string& out) {
+namespace {
+
+// AppendUtf8 of each of `texts`, with every character of IsShownAsQuestionMark
+// as "?" when `kPrintable`. The output grows once for all of them.
+template <bool kPrintable>
+void AppendUtf8As(std::span<const std::u16string_view> texts, std::string& out) {
+  size_t units = 0;
+  for (std::u16string_view text : texts) units += text.size();
   const size_t start = out.size();
-  out.resize(start + utf16.size() * 3);  // a unit never takes more than 3 bytes
+  out.resize(start + units * 3);  // a unit never takes more than 3 bytes
   auto* o = reinterpret_cast<uint8_t*>(out.data() + start);
-  const char16_t* s = utf16.data();
-  const size_t n = utf16.size();
-  for (size_t i = 0; i < n; ++i) {
-    UChar32 c = s[i];
-    if (c < 0x80) {
-      *o++ = static_cast<uint8_t>(c);
-      continue;
-    }
-    if (U16_IS_SURROGATE(c)) {
-      if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
-        c = U16_GET_SUPPLEMENTARY(c, s[++i]);
-      } else {
-        c = 0xFFFD;
+  for (std::u16string_view text : texts) {
+    const char16_t* s = text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+      UChar32 c = s[i];
+      if (static_cast<uint32_t>(c - 0x20) < 0x5F) {  // printable ASCII, most of any text
+        *o++ = static_cast<uint8_t>(c);
+        continue;
       }
+      if (kPrintable && IsShownAsQuestionMark(c)) c = u'?';
+      if (c < 0x80) {
+        *o++ = static_cast<uint8_t>(c);
+        continue;
+      }
+      if (U16_IS_SURROGATE(c)) {
+        if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+          c = U16_GET_SUPPLEMENTARY(c, s[++i]);
+        } else {
+          c = 0xFFFD;
+        }
+      }
+      if (c < 0x800) {
+        *o++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        *o++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+        *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        *o++ = static_cast<uint8_t>(0xF0 | (c >> 18));
+        *o++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+      }
+      *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
     }
-    if (c < 0x800) {
-      *o++ = static_cast<uint8_t>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      *o++ = static_cast<uint8_t>(0xE0 | (c >> 12));
-      *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      *o++ = static_cast<uint8_t>(0xF0 | (c >> 18));
-      *o++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-      *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
   }
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
+}
+
+}  // namespace
+
+void AppendUtf8(std::u16string_view utf16, std::string& out) {
+  AppendUtf8As<false>({&utf16, 1}, out);
+}
+
+void AppendPrintableUtf8(std::span<const std::u16string_view> texts, std::string& out) {
+  AppendUtf8As<true>(texts, out);
 }
 
 std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
@@ -96,11 +120,11 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string PrintableUtf8(std::string_view bytes) {
-  std::u16string text = Utf8ToUtf16(bytes);
-  for (char16_t& c : text) {
-    if (IsShownAsQuestionMark(c)) c = u'?';
-  }
-  return Utf16ToUtf8(text);
+  const std::u16string text = Utf8ToUtf16(bytes);
+  const std::u16string_view view = text;
+  std::string out;
+  AppendPrintableUtf8({&view, 1}, out);
+  return out;
 }
 
 }  // namespace quillane

@@ -2,6 +2,7 @@
 #ifndef QUILLANE_PLATFORM_UTF_H_
 #define QUILLANE_PLATFORM_UTF_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ constexpr bool IsShownAsQuestionMark(char32_t c) {
 // of IsShownAsQuestionMark as "?": the form in which the command-line tool prints
 // a path or a text.
 std::string PrintableUtf8(std::string_view bytes);
+// The same for UTF-16 texts (a lone surrogate as U+FFFD), appended to `out` one
+// after the other: the parts of one printed line.
+void AppendPrintableUtf8(std::span<const std::u16string_view> texts, std::string& out);
 
 }  // namespace quillane
 

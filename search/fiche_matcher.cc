@@ -1,11 +1,18 @@
 #include "search/fiche_matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace quillane {
 
 namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// The fast scan compares at most this many times the word's length, plus twice
+// the bytes it passes over, before it hands over to the two-way search.
+constexpr size_t kFastScanAllowance = 8;
 
 // How often a byte shows in upper-cased word lists, roughly (0 rare .. 255 common):
 // the word's rarest byte is the one memchr looks for.
@@ -18,20 +25,49 @@ int ByteFrequency(unsigned char b) {
   return b < 0x80 ? 60 : 40;
 }
 
-}  // namespace
-
-FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page)
-    : code_page_(code_page),
-      word_(code_page.ToAnsiUpper(word)),
-      upper_table_(code_page.SingleByteUpperTable()) {
-  for (size_t i = 1; i < word_.size(); ++i) {
-    if (ByteFrequency(word_[i]) < ByteFrequency(word_[rare_index_])) rare_index_ = i;
+// `ansi` as units: each byte, plus 0x100 when it starts a character of `page`.
+void MarkCharacterStarts(std::string_view ansi, const CodePage& page, std::u16string& units) {
+  units.resize(ansi.size());
+  size_t next_start = 0;
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(ansi[i]);
+    units[i] = byte;
+    if (i == next_start) {
+      units[i] |= 0x100;
+      next_start += page.IsLeadByte(byte) ? 2 : 1;
+    }
   }
 }
 
-size_t FicheMatcher::Find(std::string_view hay, size_t from) const {
+}  // namespace
+
+FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, bool fast_scan)
+    : code_page_(code_page), fast_scan_(fast_scan), word_(code_page.ToAnsiUpper(word)) {
+  if (word_.empty()) return;
+  for (size_t i = 1; i < word_.size(); ++i) {
+    if (ByteFrequency(word_[i]) < ByteFrequency(word_[rare_index_])) rare_index_ = i;
+  }
+  two_way_.emplace(word_);
+  if (code_page.IsDoubleByte()) {
+    MarkCharacterStarts(word_, code_page, unit_buffer_);
+    two_way_on_characters_.emplace(unit_buffer_);
+    return;
+  }
+  std::array<bool, 256> in_word{};
+  for (char c : word_) in_word[static_cast<unsigned char>(c)] = true;
+  const auto free = std::find(in_word.begin(), in_word.end(), false);
+  if (free == in_word.end()) return;
+  const unsigned char* table = code_page.SingleByteUpperTable();
+  text_table_.assign(table, table + 65536);
+  for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
+    text_table_[line_end] = static_cast<unsigned char>(free - in_word.begin());
+  }
+}
+
+FicheMatcher::Scan FicheMatcher::FastScan(std::string_view hay, size_t from, size_t origin,
+                                          size_t& compared) const {
   const size_t n = word_.size();
-  if (hay.size() < n) return std::string_view::npos;
+  if (hay.size() < n || from > hay.size() - n) return {npos, false};
   const char rare = word_[rare_index_];
   const char* base = hay.data();
   const char* p = base + from + rare_index_;
@@ -39,27 +75,48 @@ size_t FicheMatcher::Find(std::string_view hay, size_t from) const {
   while (p <= last) {
     p = static_cast<const char*>(std::memchr(p, rare, static_cast<size_t>(last - p) + 1));
     if (!p) break;
-    const char* start = p - rare_index_;
-    if (std::memcmp(start, word_.data(), n) == 0) return static_cast<size_t>(start - base);
+    const size_t start = static_cast<size_t>(p - rare_index_ - base);
+    if (std::memcmp(base + start, word_.data(), n) == 0) return {start, false};
+    compared += n;
+    if (compared > kFastScanAllowance * n + 2 * (start - origin)) return {start + 1, true};
     ++p;
   }
-  return std::string_view::npos;
+  return {npos, false};
+}
+
+size_t FicheMatcher::Find(std::string_view hay, size_t from) const {
+  if (!fast_scan_) return two_way_->Find(hay, from);
+  size_t compared = 0;
+  const Scan scan = FastScan(hay, from, from, compared);
+  return scan.gave_up ? two_way_->Find(hay, scan.at) : scan.at;
+}
+
+bool FicheMatcher::FindOnCharacter(std::string_view hay, size_t from) const {
+  MarkCharacterStarts(hay, code_page_, unit_buffer_);
+  return two_way_on_characters_->Find(unit_buffer_, from) != npos;
 }
 
 bool FicheMatcher::Matches(std::u16string_view line) const {
   if (word_.empty() || line.empty()) return false;
   code_page_.ToAnsiUpper(line, line_buffer_);
   const std::string_view hay(line_buffer_);
+  if (!code_page_.IsDoubleByte()) return Find(hay, 0) != npos;
+  if (!fast_scan_) return FindOnCharacter(hay, 0);
+  // An occurrence counts only when it starts on a character, not on a trail
+  // byte. The scans after a rejected one share one allowance, so that many
+  // rejections cannot make the search quadratic.
   size_t boundary = 0;  // the start of a character, moved forward only
-  for (size_t at = Find(hay, 0); at != std::string_view::npos; at = Find(hay, at + 1)) {
-    if (!code_page_.IsDoubleByte()) return true;
-    // The occurrence counts only when it starts on a character, not on a trail byte.
-    while (boundary < at) {
+  size_t compared = 0;
+  for (size_t from = 0;;) {
+    const Scan scan = FastScan(hay, from, 0, compared);
+    if (scan.gave_up) return FindOnCharacter(hay, scan.at);
+    if (scan.at == npos) return false;
+    while (boundary < scan.at) {
       boundary += code_page_.IsLeadByte(static_cast<unsigned char>(hay[boundary])) ? 2 : 1;
     }
-    if (boundary == at) return true;
+    if (boundary == scan.at) return true;
+    from = scan.at + 1;
   }
-  return false;
 }
 
 void FicheMatcher::FindMatchesLineByLine(const FicheLines& lines,
@@ -73,14 +130,15 @@ void FicheMatcher::FindMatchesLineByLine(const FicheLines& lines,
 void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& matches) {
   matches.clear();
   if (word_.empty() || lines.Count() < 2) return;
-  if (!upper_table_ || !FindInText(lines, matches)) FindMatchesLineByLine(lines, matches);
+  if (text_table_.empty() || !FindInText(lines, matches)) FindMatchesLineByLine(lines, matches);
 }
 
 // Converts the whole text with the upper-case table, one byte per code unit, so
 // that an offset in the bytes is the same offset in the text, and searches it at
-// once. A hit counts when it lies inside one entry line. Returns false, having
-// found nothing, when the text holds a surrogate: a pair is one "?" in ANSI, so
-// offsets would no longer agree.
+// once. Line ends become a byte that the word lacks, so every occurrence lies
+// inside one line, and the search goes on from the next line after each one.
+// Returns false, having found nothing, when the text holds a surrogate: a pair is
+// one "?" in ANSI, so offsets would no longer agree.
 bool FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
   const size_t first = lines.LineStart(1);
@@ -88,7 +146,7 @@ bool FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
   text_buffer_.resize(n);
   const char16_t* in = text.data() + first;
   unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-  const unsigned char* table = upper_table_;
+  const unsigned char* table = text_table_.data();
   unsigned surrogates = 0;
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = in[i];
@@ -100,9 +158,9 @@ bool FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
   const std::string_view hay(text_buffer_);
   const size_t count = lines.Count();
   size_t d = 1;  // the line searched: hits before its start are past lines
-  for (size_t at = Find(hay, 0); at != std::string_view::npos;) {
+  for (size_t at = Find(hay, 0); at != npos;) {
     const size_t offset = at + first;
-    // The line that holds the hit's start: the last line starting at or before it.
+    // The line that holds the hit: the last line starting at or before it.
     size_t lo = d, hi = count;
     while (hi - lo > 1) {
       const size_t mid = lo + (hi - lo) / 2;
@@ -112,14 +170,9 @@ bool FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
         hi = mid;
     }
     d = lo;
-    const size_t line_end = lines.LineStart(d) + lines.Line(d).size();
-    if (offset + word_.size() <= line_end) {
-      matches.push_back(d);
-      if (++d == count) break;
-      at = Find(hay, lines.LineStart(d) - first);
-    } else {
-      at = Find(hay, at + 1);
-    }
+    matches.push_back(d);
+    if (++d == count) break;
+    at = Find(hay, lines.LineStart(d) - first);
   }
   return true;
 }

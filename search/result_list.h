@@ -47,12 +47,13 @@ struct ResultList {
 ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                            const Collation& collation);
 
-// What BuildResultList keeps, without copying it: calls `visit` for each distinct
-// result in order with its shown text (valid during the call) and the index of the
-// raw record kept. Returns the number of distinct results.
+// What BuildResultList keeps, without putting it together: calls `visit` for each
+// distinct result in order with its shown text, as the parts whose concatenation
+// it is (valid during the call), and the index of the raw record kept. Returns
+// the number of distinct results.
 size_t ForEachDistinctResult(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(std::u16string_view shown, size_t record)>& visit);
+    const std::function<void(const RawResults::Parts& shown, size_t record)>& visit);
 
 // "N résultats (sur T termes) / N results (over T terms):".
 std::u16string CountCaption(uint64_t results, uint64_t terms);

@@ -30,32 +30,6 @@ constexpr size_t kLargeFicheUnits = size_t{256} << 10;
 // waking a thread costs more than matching a small fiche.
 constexpr size_t kBatch = 16;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// Code units of one chunk of the raw result buffer: with the string's closing
-// zero, one huge page.
-constexpr size_t kChunkUnits = kHugePageBytes / sizeof(char16_t) - 1;
-
-// The path as a result line shows it: its bytes decoded as UTF-8, and every
-// control character (a newline in a file name) as "?", so that the line stays one.
-std::u16string ShownPath(std::string_view path) {
-  std::u16string shown = Utf8ToUtf16(path);
-  for (char16_t& c : shown) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) c = u'?';
-  }
-  return shown;
-}
-
-void AppendResultLine(const FicheLines& lines, size_t d, std::u16string_view shown_path,
-                      std::u16string& out) {
-  out += lines.Line(d);
-  out += u" : ";
-  out += lines.Line(d % 2 == 1 ? d + 1 : d - 1);
-  out += u" (";
-  out += lines.Line(0);
-  out += u'\u00B7';
-  out += shown_path;
-  out += u"\u00B8)";
-}
-
 // Hands what the walking thread loads over to the matching thread, in walk order,
 // through a bounded set of fiche slots.
 class Handover : public WalkVisitor {
@@ -92,16 +66,17 @@ class Handover : public WalkVisitor {
       slot = free_.back();
       free_.pop_back();
     }
-    bool opened = file_system_.ReadFile(folder, name, bytes_) == ReadFailure::kNone;
+    bool opened = file_system_.ReadFile(folder, name, bytes_, FicheLines::kLoadMemoryFactor) ==
+                  ReadFailure::kNone;
     if (opened) {
       try {
         slot->Decode(bytes_, code_page_);
       } catch (const std::bad_alloc&) {
-        *slot = FicheLines();
+        slot->ReleaseMemory();
         opened = false;  // too large for memory: as if it could not be opened
       }
     }
-    if (bytes_.capacity() > kLargeFicheUnits * sizeof(char16_t)) bytes_ = std::string();
+    if (bytes_.capacity() > kLargeFicheUnits * sizeof(char16_t)) std::string().swap(bytes_);
     if (!opened) {
       {
         std::lock_guard lock(mutex_);
@@ -143,7 +118,7 @@ class Handover : public WalkVisitor {
   }
   void Release(FicheLines* slot) {
     const size_t units = slot->Text().size();
-    if (units > kLargeFicheUnits) *slot = FicheLines();
+    if (units > kLargeFicheUnits) slot->ReleaseMemory();
     std::lock_guard lock(mutex_);
     loaded_units_ -= std::min(loaded_units_, units);
     free_.push_back(slot);
@@ -183,16 +158,6 @@ class Handover : public WalkVisitor {
 
 }  // namespace
 
-void RawResults::Add(std::u16string_view line, uint32_t fiche) {
-  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < line.size()) {
-    chunks.emplace_back().reserve(std::max(kChunkUnits, line.size()));
-  }
-  Chunk& chunk = chunks.back();
-  records.push_back({static_cast<uint32_t>(chunks.size() - 1), static_cast<uint32_t>(chunk.size()),
-                     static_cast<uint32_t>(line.size()), fiche});
-  chunk += line;
-}
-
 RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
                         const SearchContext& context) {
   RawResults raw;
@@ -224,7 +189,6 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
 
   FicheMatcher matcher(word, context.code_page);
   std::vector<size_t> matches;
-  std::u16string line;
   bool first_folder = true;
   for (;;) {
     Handover::Item item = handover.Pop(context.progress);
@@ -246,16 +210,7 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
     const FicheLines& lines = *item.lines;
     raw.term_count += lines.Count() / 2;
     matcher.FindMatches(lines, matches);
-    if (!matches.empty()) {
-      const std::u16string shown_path = ShownPath(item.path);
-      const auto fiche = static_cast<uint32_t>(raw.fiche_paths.size());
-      raw.fiche_paths.push_back(std::move(item.path));
-      for (size_t d : matches) {
-        line.clear();
-        AppendResultLine(lines, d, shown_path, line);
-        raw.Add(line, fiche);
-      }
-    }
+    raw.AddFicheResults(std::move(item.path), lines, matches);
     handover.Release(item.lines);
   }
   if (handover.failure()) std::rethrow_exception(handover.failure());

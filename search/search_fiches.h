@@ -3,16 +3,14 @@
 #ifndef QUILLANE_SEARCH_SEARCH_FICHES_H_
 #define QUILLANE_SEARCH_SEARCH_FICHES_H_
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
-#include "search/huge_page_allocator.h"
+#include "search/raw_results.h"
 
 namespace quillane {
 
@@ -29,45 +27,6 @@ struct SearchContext {
   // opened and each folder below the root that cannot be entered; may be empty.
   std::function<void(const std::string& path)> fiche_not_opened;
   std::function<void(const std::string& path)> folder_not_entered;
-};
-
-// The raw result buffer: the header line, then one record per matching fiche
-// line, in the order the walk found them (duplicates included).
-struct RawResults {
-  struct Record {
-    uint32_t chunk;  // where the result line is kept
-    uint32_t offset;
-    uint32_t length;
-    uint32_t fiche;  // index of its fiche's path in `fiche_paths`
-  };
-
-  // "Résultats de la recherche sur / Results for: " + the word + ".".
-  std::u16string header;
-  // The result lines back to back, a huge page a chunk, so that a growing buffer
-  // is never copied; read them through Line().
-  using Chunk =
-      std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
-  std::vector<Chunk> chunks;
-  std::vector<Record, HugePageAllocator<Record>> records;
-  // The real path (file-system bytes) of every fiche that gave a result.
-  std::vector<std::string> fiche_paths;
-  // Count div 2 summed over every fiche read.
-  uint64_t term_count = 0;
-  // False when the root folder could not be entered: the header is then the only
-  // line and the term count is 0.
-  bool root_entered = false;
-
-  size_t size() const { return records.size(); }
-  // The shown result line of record i: the matching line, " : ", its partner,
-  // " (", the title, "·", the fiche's path, "¸)".
-  std::u16string_view Line(size_t i) const {
-    const Record& r = records[i];
-    return std::u16string_view(chunks[r.chunk]).substr(r.offset, r.length);
-  }
-  // The real path of the fiche of record i.
-  const std::string& Path(size_t i) const { return fiche_paths[records[i].fiche]; }
-  // Appends a record of `line` for the fiche `fiche_paths[fiche]`.
-  void Add(std::u16string_view line, uint32_t fiche);
 };
 
 // Searches every fiche below `root_folder` (made absolute and normal against

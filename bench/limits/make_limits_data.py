@@ -9,6 +9,10 @@
   make_limits_data.py many-kvtml DIR N       N small KVTML files in one folder
   make_limits_data.py million-results DIR    1,000 fiches of 1,000 entries: the word
                                              "maison" in each term, 1,000,000 results
+  make_limits_data.py long-title FILE        a title of 100,000 characters over
+                                             10,000 lines "a": one distinct result
+  make_limits_data.py run-of-z FILE N        one entry line of N letters "z"
+  make_limits_data.py line-ends FILE N       N bytes of LF (ANSI) after a title
 
 Every fiche holds the word "chat" in a few lines, and never "zzzq".
 """
@@ -90,6 +94,27 @@ def million_results(folder):
             out.write(utf16_fiche(lines))
 
 
+def long_title(path):
+    with open(path, "wb") as out:
+        out.write(b"T" * 100000 + b"\n" + b"a\n" * 10000)
+
+
+def run_of_z(path, n):
+    with open(path, "wb") as out:
+        out.write(b"Z\n")
+        for _ in range(n // CHUNK):
+            out.write(b"z" * CHUNK)
+        out.write(b"z" * (n % CHUNK) + b"\n")
+
+
+def line_ends(path, n):
+    with open(path, "wb") as out:
+        out.write(b"Fins de ligne\n")
+        for _ in range(n // CHUNK):
+            out.write(b"\n" * CHUNK)
+        out.write(b"\n" * (n % CHUNK))
+
+
 def main():
     kind, target = sys.argv[1], sys.argv[2]
     if kind == "fiche-1g":
@@ -109,6 +134,12 @@ def main():
                        b"</e>\n</kvtml>\n" % i)
     elif kind == "million-results":
         million_results(target)
+    elif kind == "long-title":
+        long_title(target)
+    elif kind == "run-of-z":
+        run_of_z(target, int(sys.argv[3]))
+    elif kind == "line-ends":
+        line_ends(target, int(sys.argv[3]))
     else:
         sys.exit("unknown kind: " + kind)
 

@@ -9,13 +9,14 @@
 # QUILLANE defaults to build/bin/quillane. CASEs (default: all):
 #   fiche-1g sparse-fiche-1g sparse-fiche-1g-low-memory sparse-kvtml-1g
 #   long-line-search long-line-convert many-fiches-search many-kvtml-convert
-#   million-results
+#   million-results long-title run-of-z line-ends
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 quillane=$(realpath "${1:-$here/../../build/bin/quillane}")
 [ $# -gt 0 ] && shift
 cases=${*:-fiche-1g sparse-fiche-1g sparse-fiche-1g-low-memory sparse-kvtml-1g \
-long-line-search long-line-convert many-fiches-search many-kvtml-convert million-results}
+long-line-search long-line-convert many-fiches-search many-kvtml-convert million-results \
+long-title run-of-z line-ends}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillane-limits.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 generate() { python3 "$here/make_limits_data.py" "$@"; }
@@ -86,6 +87,18 @@ for case in $cases; do
       generate million-results "$data"
       measure "search, 1,000,000 distinct results (1,000 fiches)" \
         "$quillane" search maison "$data" ;;
+    long-title)
+      generate long-title "$data/title.fic"
+      measure "search, a title of 100,000 characters over 10,000 lines \"a\"" \
+        "$quillane" search a "$data" ;;
+    run-of-z)
+      generate run-of-z "$data/z.fic" 20000000
+      measure "search, a line of 20,000,000 \"z\" for 100,000 \"z\" then \"e\"" \
+        "$quillane" search "$(python3 -c 'print("z" * 100000 + "e")')" "$data" ;;
+    line-ends)
+      generate line-ends "$data/ends.fic" 100000000
+      measure "search, a fiche of 100,000,000 line ends (LF, no mark)" \
+        "$quillane" search zzzq "$data" ;;
     *)
       echo "unknown case: $case" >&2
       exit 2 ;;

@@ -72,22 +72,24 @@ const RawResults& MillionResults() {
     raw.header = u"Résultats de la recherche sur / Results for: maison.";
     raw.term_count = 5'000'000;
     for (uint32_t f = 0; f < 20'000; ++f) {
-      raw.fiche_paths.push_back("/tmp/quillane-bench-tree/d0-3/d1-5/fiche-" + std::to_string(f) +
-                                ".fic");
+      raw.AddFiche("/tmp/quillane-bench-tree/d0-3/d1-5/fiche-" + std::to_string(f) + ".fic",
+                   u"Liste " + Word(random));
     }
-    std::vector<std::u16string> lines;
+    struct Found {
+      uint32_t fiche;
+      std::u16string line, partner;
+    };
+    std::vector<Found> earlier;
     for (size_t i = 0; i < 1'000'000; ++i) {
-      const uint32_t fiche = random() % 20'000;
-      std::u16string line;
-      if (!lines.empty() && random() % 12 == 0) {
-        line = lines[random() % lines.size()];
+      Found found;
+      if (!earlier.empty() && random() % 12 == 0) {
+        found = earlier[random() % earlier.size()];
       } else {
-        line = Word(random) + u" maison " + Word(random) + u" : " + Word(random) + u" " +
-               Word(random) + u" (Liste " + Word(random) + u"·" +
-               std::u16string(raw.fiche_paths[fiche].begin(), raw.fiche_paths[fiche].end()) + u"¸)";
-        if (lines.size() < 10'000) lines.push_back(line);
+        found = {static_cast<uint32_t>(random() % 20'000),
+                 Word(random) + u" maison " + Word(random), Word(random) + u" " + Word(random)};
+        if (earlier.size() < 10'000) earlier.push_back(found);
       }
-      raw.Add(line, fiche);
+      raw.Add(found.fiche, found.line, found.partner);
     }
     return raw;
   }();

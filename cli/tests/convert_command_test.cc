@@ -155,7 +155,7 @@ TEST(ConvertCommand, SaysWhichKvtmlFilesItReadInTheCodePage) {
   folder.Write("c.kvtml", OldKvtml("T", "a", "b"));
   const CommandRun run = RunConvertWithSettings(config, {folder.path()});
   EXPECT_EQ(run.status, kExitOk);
-  EXPECT_EQ(run.out, folder / "a.fic\n" + folder / "b\x1B[2J.fic\n" + folder / "c.fic\n");
+  EXPECT_EQ(run.out, folder / "a.fic\n" + folder / "b?[2J.fic\n" + folder / "c.fic\n");
   auto line = [](const std::string& path) {
     return "Fichier KVTML lu en windows-1257 : " + path +
            " / KVTML file read as windows-1257: " + path + "\n";

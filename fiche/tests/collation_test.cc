@@ -50,5 +50,42 @@ TEST(Collation, KeysAgreeWithCompare) {
   }
 }
 
+// A text kept as pieces is ordered and keyed as its concatenation, however it is
+// cut (empty pieces, cuts inside a contraction or before a combining accent).
+TEST(Collation, PiecesCountAsTheirConcatenation) {
+  const Collation c("sk_SK");  // "ch" is one letter, after "h"
+  const std::vector<std::u16string> texts = {
+      u"chata : x (T·/p¸)", u"cha",     u"hx", u"e\u0301", u"é", u"E", u"", u"\U0001F600a",
+      u"Chata : x (T·/p¸)", u"c\u0000h"};
+  auto cuts = [](const std::u16string& text) {
+    std::vector<std::vector<std::u16string_view>> all;
+    const std::u16string_view t(text);
+    all.push_back({t});
+    all.push_back({u"", t, u""});
+    for (size_t at = 1; at < t.size(); ++at) all.push_back({t.substr(0, at), u"", t.substr(at)});
+    return all;
+  };
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      const int whole = c.Compare(a, b);
+      for (const auto& x : cuts(a)) {
+        for (const auto& y : cuts(b)) {
+          const int pieces = c.Compare(Collation::Pieces(x), Collation::Pieces(y));
+          EXPECT_EQ(pieces < 0, whole < 0);
+          EXPECT_EQ(pieces == 0, whole == 0);
+          EXPECT_EQ(CompareCodeUnits(x, y) < 0, a < b);
+          EXPECT_EQ(CompareCodeUnits(x, y) == 0, a == b);
+        }
+      }
+    }
+    unsigned char whole_key[16], piece_key[16];
+    const size_t n = c.SortKeyPrefix(a, whole_key, sizeof whole_key);
+    for (const auto& x : cuts(a)) {
+      ASSERT_EQ(c.SortKeyPrefix(Collation::Pieces(x), piece_key, sizeof piece_key), n);
+      EXPECT_TRUE(std::equal(whole_key, whole_key + n, piece_key));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillane

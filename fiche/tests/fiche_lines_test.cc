@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/error.h"
+#include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
 
 namespace quillane {
@@ -143,6 +146,60 @@ TEST(FicheLines, LineAndReplacePastTheEndAreQuiet) {
   EXPECT_EQ(fiche.Line(2), u"");
   fiche.Clear();
   EXPECT_EQ(fiche.Count(), 0u);
+}
+
+// Lines changed or added after a load keep every other line, and the text
+// holds each line where LineStart says.
+TEST(FicheLines, ReplaceAndAppendAfterALoadKeepTheOtherLines) {
+  struct Case {
+    const char* name;
+    std::function<void(FicheLines&)> change;
+    L lines;
+  } cases[] = {
+      {"longer middle line",
+       [](FicheLines& f) { f.Replace(2, u"longer line"); },
+       {u"T", u"a", u"longer line", u"", u"c"}},
+      {"emptied first line",
+       [](FicheLines& f) { f.Replace(0, u""); },
+       {u"", u"a", u"bb", u"", u"c"}},
+      {"last line from its own text",
+       [](FicheLines& f) { f.Replace(4, f.Line(2).substr(1)); },
+       {u"T", u"a", u"bb", u"", u"b"}},
+      {"appended twice",
+       [](FicheLines& f) { f.Append(u"d"), f.Append(f.Line(2)); },
+       {u"T", u"a", u"bb", u"", u"c", u"d", u"bb"}},
+  };
+  for (const Case& c : cases) {
+    for (std::u16string_view end : {u"", u"\r\n"}) {
+      FicheLines fiche;
+      fiche.Decode(Utf16Le(u"T\r\na\nbb\r\r\nc" + std::u16string(end)), CodePage::Windows1252());
+      c.change(fiche);
+      EXPECT_EQ(Lines(fiche), c.lines) << c.name;
+      for (size_t i = 0; i < fiche.Count(); ++i) {
+        EXPECT_EQ(fiche.Text().substr(fiche.LineStart(i), fiche.Line(i).size()), fiche.Line(i))
+            << c.name << " line " << i;
+      }
+    }
+  }
+}
+
+// A fiche is read only when three times its size fits in the memory left: the
+// bytes alone would fit here, but bytes, text and index would not.
+TEST(FicheLinesFile, FileThatWouldNotFitThreeTimesIsNotOpened) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  TempFolder folder;
+  const std::string path = folder.Write("big.fic", "");
+  std::filesystem::resize_file(path, 100 << 20);  // sparse
+  FicheLines fiche;
+  fiche.Append(u"kept");
+  AddressSpaceLimit limit(256 << 20);
+  try {
+    fiche.Load(path, CodePage::Windows1252());
+    ADD_FAILURE() << "loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + path);
+  }
+  EXPECT_EQ(Lines(fiche), L{u"kept"});
 }
 
 TEST(FicheLinesFile, SaveWritesTheExactBytes) {

@@ -109,5 +109,45 @@ TEST(FicheMatcherTest, WholeTextSearchAgreesWithLineByLine) {
   }
 }
 
+// Words that make a plain scan compare everything again at every step: long runs
+// of one letter, the word's rarest byte everywhere, occurrences on trail bytes
+// all along a double-byte line. Both paths, and the fast scan handing over to
+// the two-way search midway, find exactly the reference's lines.
+TEST(FicheMatcherTest, RunsThatDefeatTheFastScanStillMatchExactly) {
+  const std::u16string run(20'000, u'z');
+  const std::u16string word(2'000, u'z');
+  const std::u16string kana_word = u"a" + std::u16string(300, u'ア') + u"b";
+  struct Case {
+    const char* page;
+    std::u16string word;
+    std::vector<std::u16string> lines;
+    std::vector<size_t> matches;
+  } cases[] = {
+      {"windows-1252", word + u"e", {run, run + u"e", u"e" + run}, {2}},
+      {"windows-1252", u"e" + word, {run, run + u"e", u"e" + run}, {3}},
+      {"windows-1252", word + u"ř", {run + u"r", run + u"😀"}, {1}},
+      // In Shift-JIS "ア" is 83 41: "a" then "ア"s stands on every trail byte.
+      {"windows-932",
+       kana_word,
+       {std::u16string(5'000, u'ア') + u"b", u"x" + kana_word,
+        std::u16string(5'000, u'ア') + kana_word},
+       {2, 3}},
+  };
+  for (const Case& c : cases) {
+    const CodePage page = CodePage::Open(c.page);
+    FicheLines lines;
+    lines.Append(u"T");
+    for (const std::u16string& line : c.lines) lines.Append(line);
+    for (bool fast_scan : {true, false}) {
+      FicheMatcher matcher(c.word, page, fast_scan);
+      std::vector<size_t> whole, line_by_line;
+      matcher.FindMatches(lines, whole);
+      matcher.FindMatchesLineByLine(lines, line_by_line);
+      EXPECT_EQ(whole, c.matches) << c.page << " fast " << fast_scan;
+      EXPECT_EQ(line_by_line, c.matches) << c.page << " fast " << fast_scan;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillane

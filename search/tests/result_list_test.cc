@@ -11,17 +11,25 @@ namespace {
 
 using testing::ElementsAre;
 
-// Raw results of (shown line, fiche path) in walk order.
+// Raw results of (matching line, real fiche path) in walk order: each of its own
+// fiche, titled "T", without partner, its path shown as "/f" (as two real paths
+// that differ only in control characters are shown alike).
 RawResults Raw(std::vector<std::pair<std::u16string, std::string>> found, uint64_t terms) {
   RawResults raw;
   raw.header = u"Résultats de la recherche sur / Results for: x.";
   raw.term_count = terms;
   raw.root_entered = true;
   for (auto& [line, path] : found) {
-    raw.fiche_paths.push_back(path);
-    raw.Add(line, static_cast<uint32_t>(raw.fiche_paths.size() - 1));
+    const uint32_t fiche = raw.AddFiche(path, u"T");
+    raw.fiches[fiche].shown_path = u"/f";
+    raw.Add(fiche, line, u"");
   }
   return raw;
+}
+
+// The result line of Raw for `line`.
+std::u16string Shown(std::u16string_view line) {
+  return std::u16string(line) + u" :  (T\u00B7/f\u00B8)";
 }
 
 ResultList Build(const RawResults& raw) {
@@ -40,7 +48,7 @@ TEST(BuildResultListTest, NoResult) {
 }
 
 TEST(BuildResultListTest, OneResultStillSaysResultats) {
-  const ResultList list = Build(Raw({{u"a : b (T·/f.fic¸)", "/f.fic"}}, 2));
+  const ResultList list = Build(Raw({{u"a", "/f.fic"}}, 2));
   EXPECT_EQ(list.caption, u"1 résultats (sur 2 termes) / 1 results (over 2 terms):");
   EXPECT_EQ(list.MemoLine(1), list.FileListItem(1));
   EXPECT_EQ(list.FileListPath(1), "/f.fic");
@@ -56,7 +64,8 @@ TEST(BuildResultListTest, SortedIgnoringCaseDuplicatesDroppedCaseVariantsKept) {
                                      {u"ete", "/7"},
                                      {u"Chat", "/8"}},
                                     10));
-  EXPECT_THAT(list.results, ElementsAre(u"a", u"b", u"Chat", u"chat", u"ete", u"été"));
+  EXPECT_THAT(list.results, ElementsAre(Shown(u"a"), Shown(u"b"), Shown(u"Chat"), Shown(u"chat"),
+                                        Shown(u"ete"), Shown(u"été")));
   // The first found of identical lines is kept, with its own path.
   EXPECT_THAT(list.paths, ElementsAre("/3", "/1", "/2", "/4", "/7", "/6"));
   EXPECT_EQ(list.caption, u"6 résultats (sur 10 termes) / 6 results (over 10 terms):");
@@ -69,7 +78,7 @@ TEST(BuildResultListTest, ShownTextIsTheAnsiRoundTripAndDeduplicatedAsSuch) {
                                      {u"x\u03A3", "/sigma"},
                                      {u"x?", "/question"}},
                                     4));
-  EXPECT_THAT(list.results, ElementsAre(u"rad", u"x?"));
+  EXPECT_THAT(list.results, ElementsAre(Shown(u"rad"), Shown(u"x?")));
   EXPECT_THAT(list.paths, ElementsAre("/caron", "/omega"));
   EXPECT_EQ(list.header, u"Résultats de la recherche sur / Results for: x.");
 }
@@ -90,7 +99,7 @@ TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
   const RawResults raw = Raw(found, 0);
   const ResultList list = Build(raw);
   std::vector<std::u16string> expected;
-  for (const auto& [line, path] : found) expected.push_back(line);
+  for (const auto& [line, path] : found) expected.push_back(Shown(line));
   const Collation collation;
   std::sort(expected.begin(), expected.end(),
             [&](const auto& a, const auto& b) { return collation.Less(a, b); });
@@ -98,6 +107,24 @@ TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
   EXPECT_EQ(list.results, expected);
   EXPECT_EQ(list.paths.size(), expected.size());
   EXPECT_EQ(std::count(list.paths.begin(), list.paths.end(), "/dup"), 0);
+}
+
+// The shown text is put together from parts: a title or path outside the code
+// page is shown through it like the lines, and a long title shared by many
+// results is the same in each.
+TEST(BuildResultListTest, TitleAndPathAreShownThroughTheCodePageToo) {
+  RawResults raw;
+  const std::u16string title = u"\u03A9 " + std::u16string(100'000, u'x');
+  const uint32_t fiche = raw.AddFiche("/d/\xCF\x89\tf.fic", title);
+  raw.Add(fiche, u"b\u0159", u"\u03A3");
+  raw.Add(fiche, u"a", u"z");
+  raw.Add(fiche, u"br", u"?");  // the same shown text as the first
+  const ResultList list = Build(raw);
+  const std::u16string tail = u" (? " + std::u16string(100'000, u'x') + u"\u00B7/d/??f.fic\u00B8)";
+  EXPECT_THAT(list.results, ElementsAre(u"a : z" + tail, u"br : ?" + tail));
+  EXPECT_THAT(list.paths, ElementsAre("/d/\xCF\x89\tf.fic", "/d/\xCF\x89\tf.fic"));
+  // The raw lines keep the text as found.
+  EXPECT_EQ(raw.Line(0), u"b\u0159 : \u03A3 (" + title + u"\u00B7/d/\u03C9?f.fic\u00B8)");
 }
 
 }  // namespace

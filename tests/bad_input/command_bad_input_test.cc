@@ -137,8 +137,8 @@ TEST(CommandBadInput, FolderThatCannotBeEnteredIsAnErrorOfStatusTwo) {
 
 // A folder named "-dir" is an option unless it follows "--" or is written
 // "./-dir"; names found on disk are never options. The search prints each
-// result on one line, control characters as "?"; the conversion prints the real
-// path of each fiche.
+// result on one line, control characters as "?"; the conversion prints the path
+// of each fiche in the same printable form (bad bytes as U+FFFD).
 TEST(CommandBadInput, OddNamesAndNamesThatLookLikeOptions) {
   TempFolder tree;
   const std::string root = RealPath(tree);
@@ -182,14 +182,44 @@ TEST(CommandBadInput, OddNamesAndNamesThatLookLikeOptions) {
   EXPECT_EQ(run.err, "");
   std::vector<std::string> added;
   size_t printed = 0;
-  for (const std::string base : {"-k", "new\nkvtml", "bad \xFF k"}) {
-    const std::string path = root + "/-dir/" + base + ".fic";
+  for (const auto& [base, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"-k", "-k"}, {"new\nkvtml", "new?kvtml"}, {"bad \xFF k", "bad \uFFFD k"}}) {
+    const std::string path = root + "/-dir/" + shown + ".fic";
     EXPECT_NE(run.out.find(path + "\n"), std::string::npos) << base;
     printed += path.size() + 1;
     added.push_back("-dir/" + base + ".fic");
   }
   EXPECT_EQ(run.out.size(), printed);
   EXPECT_EQ(WithoutAdded(StateOf(tree.path()), added), before);
+}
+
+// Control characters in a fiche (ESC and BEL of a terminal title, a screen
+// clear, DEL, C1, U+2029) and a line end in the word: every printed line stays
+// one line and drives nothing; each of them is "?", a tab stays a tab.
+TEST(CommandBadInput, ControlCharactersArePrintedAsQuestionMarks) {
+  TempFolder tree;
+  tree.Write("e.fic",
+             FicheBytes({u"T\x1B]0;PWNED\x07", u"chat \x1B[2J\tz\x7F\u0085\u2029", u"x\x01\x9B"}));
+  const std::string root = RealPath(tree);
+  const TreeState before = StateOf(tree.path());
+  QuillaneRun run = RunQuillane({"search", "chat", root});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kHeader + std::string("chat ?[2J\tz??? : x?? (T?]0;PWNED?·") + root +
+                         "/e.fic¸)\n1 résultats (sur 1 termes) / 1 results (over 1 terms):\n");
+  run = RunQuillane({"search", "ch\nat\x1B\t", root});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Résultats de la recherche sur / Results for: ch?at?\t.\n"
+            "0 résultats (sur 1 termes) / 0 results (over 1 terms):\n");
+  // The error lines name a folder or an option the same way.
+  run = RunQuillane({"convert", root + "/no\nsuch\x1B"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, kNotAFolder + root + "/no?such?\n");
+  run = RunQuillane({"search", "-\x07\n", "chat"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Option inconnue / Unknown option: -??\n");
+  EXPECT_EQ(StateOf(tree.path()), before);
 }
 
 // A KVTML file that cannot be read ends the run: status 1, the error box text
