@@ -113,7 +113,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
   return plan;
 }
 
-std::vector<std::string> RunExport(const ExportPlan& plan, const ExportSetup& setup,
+std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                    const ExportObserver& observer) {
   FileSystem& file_system = setup.file_system;
   const bool kvtml = setup.format == ExportFormat::kKvtml;

@@ -80,7 +80,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // Returns the paths written. Throws at the first write failure, which ends
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
 // path>) or CannotCreateFile(<file path>).
-std::vector<std::string> RunExport(const ExportPlan& plan, const ExportSetup& setup,
+std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                    const ExportObserver& observer = {});
 
 }  // namespace quillane

@@ -24,7 +24,7 @@ std::vector<std::string> Export(FakeFileSystem& file_system, const std::string& 
                                 const std::string& output, const ExportObserver& observer = {},
                                 ExportFormat format = ExportFormat::kTsv) {
   const ExportSetup setup = Setup(file_system, format);
-  return RunExport(PlanExport(folder, output, setup), setup, observer);
+  return ExportFiches(PlanExport(folder, output, setup), setup, observer);
 }
 
 TEST(ExportFolderTest, MirrorsTheWalkedFoldersIntoMissingOutputFolders) {

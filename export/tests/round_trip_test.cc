@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, Lines>> RoundTrip(const std::string& folder,
   const ExportSetup setup{file_system, page, Collation(), ExportFormat::kKvtml, std::nullopt};
   const ExportPlan plan = PlanExport(folder, output, setup);
   std::vector<std::pair<std::string, Lines>> back;
-  const std::vector<std::string> written = RunExport(plan, setup);
+  const std::vector<std::string> written = ExportFiches(plan, setup);
   EXPECT_EQ(written.size(), plan.fiches.size());
   FicheLines fiche;
   for (size_t i = 0; i < written.size(); ++i) {
