@@ -93,8 +93,9 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 
   const std::vector<FolderId> source_up = file_system.IdentitiesUpward(*plan.source);
   const std::vector<FolderId> ancestor_up = file_system.IdentitiesUpward(*ancestor);
-  // When the output folder does not exist yet, the exported folder cannot be
-  // inside it; it can still be the ancestor or lie above it.
+  // The output folder is inside the exported one (or is it) when its ancestor
+  // is; the exported folder can only be inside the output folder when that
+  // exists already, as its own ancestor.
   if (source_up.empty() || ancestor_up.empty() || Contains(ancestor_up, source_up.front()) ||
       (missing.empty() && Contains(source_up, ancestor_up.front()))) {
     throw Error("Dossiers imbriqués / Nested folders: " + PrintableUtf8(folder) + ", " +
@@ -114,7 +115,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 }
 
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
-                                   const ExportObserver& observer) {
+                                      const ExportObserver& observer) {
   FileSystem& file_system = setup.file_system;
   const bool kvtml = setup.format == ExportFormat::kKvtml;
   const std::string_view ending = kvtml ? ".kvtml" : ".tsv";
