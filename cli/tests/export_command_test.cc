@@ -44,21 +44,32 @@ TEST(ExportCommand, WritesKvtmlAndTsvAndListsEachFile) {
   EXPECT_NE(folder.Read("out/new/a+.kvtml").find("<locale>de</locale>"), std::string::npos);
 }
 
-// A fiche that cannot be read (here: too large for the memory allowed) is named
-// and skipped; one whose characters KVTML cannot carry is named and written.
-TEST(ExportCommand, NamesSkippedFichesAndReplacedCharacters) {
+// A fiche whose characters KVTML cannot carry is named and written.
+TEST(ExportCommand, NamesFichesWithReplacedCharacters) {
   TempFolder folder;
   folder.Write("fiches/a.fic", FicheBytes({u"A", std::u16string(u"bell\u0007", 5)}));
-  const std::string big = folder.Write("fiches/big.fic", "");
-  fs::resize_file(big, size_t{1} << 30);  // sparse
   folder.Write("fiches/c.fic", FicheBytes({u"C"}));
-  const QuillaneRun run = RunExport({"kvtml", folder / "fiches", folder / "out"},
-                                    {.address_space_limit = size_t{512} << 20});
+  const QuillaneRun run = RunExport({"kvtml", folder / "fiches", folder / "out"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, folder / "out/a.kvtml\n" + folder / "out/c.kvtml\n");
   EXPECT_EQ(run.err, "Caractères remplacés par U+FFFD / Characters replaced by U+FFFD: " +
-                         folder / "fiches/a.fic\nImpossible d'ouvrir le fichier " +
-                         folder / "fiches/big.fic\n");
+                         folder / "fiches/a.fic\n");
+}
+
+// A fiche that cannot be read (here: too large for the memory allowed) is named
+// and skipped.
+TEST(ExportCommand, NamesAndSkipsFichesThatCannotBeRead) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  TempFolder folder;
+  folder.Write("fiches/a.fic", FicheBytes({u"A"}));
+  const std::string big = folder.Write("fiches/big.fic", "");
+  fs::resize_file(big, size_t{1} << 30);  // sparse
+  folder.Write("fiches/c.fic", FicheBytes({u"C"}));
+  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"},
+                                    {.address_space_limit = size_t{512} << 20});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, folder / "out/a.tsv\n" + folder / "out/c.tsv\n");
+  EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + folder / "fiches/big.fic\n");
 }
 
 TEST(ExportCommand, UsageFoldersThatCannotBeEnteredOrMadeAndNesting) {
