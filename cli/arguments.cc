@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/error.h"
@@ -7,20 +8,39 @@
 
 namespace quillane {
 
-std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args,
+                                        const std::vector<std::string_view>& value_options) {
+  Arguments parsed;
   bool options_done = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", PrintableUtf8(arg).c_str());
-      return std::nullopt;
+      const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
+      if (std::find(value_options.begin(), value_options.end(), name) == value_options.end()) {
+        std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", PrintableUtf8(arg).c_str());
+        return std::nullopt;
+      }
+      if (name.size() < arg.size()) {
+        parsed.options[std::string(name)] = arg.substr(name.size() + 1);
+      } else if (i + 1 < args.size()) {
+        parsed.options[std::string(name)] = args[++i];
+      } else {
+        std::fprintf(stderr, "Valeur manquante / Missing value: %s\n", PrintableUtf8(arg).c_str());
+        return std::nullopt;
+      }
     } else {
-      operands.push_back(arg);
+      parsed.operands.push_back(arg);
     }
   }
-  return operands;
+  return parsed;
+}
+
+std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args) {
+  std::optional<Arguments> parsed = ParseArguments(args, {});
+  if (!parsed) return std::nullopt;
+  return std::move(parsed->operands);
 }
 
 TextSetup ReadTextSetup() {

@@ -2,6 +2,8 @@
 #ifndef QUILLANE_CLI_ARGUMENTS_H_
 #define QUILLANE_CLI_ARGUMENTS_H_
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,20 @@
 #include "settings/settings.h"
 
 namespace quillane {
+
+// What ParseArguments reads: the operands, and the value of each option given.
+struct Arguments {
+  std::vector<std::string> operands;
+  std::map<std::string, std::string, std::less<>> options;  // "--locales" -> "fr,en"
+};
+
+// The operands of `args` as Operands reads them, where each option of
+// `value_options` ("--locales") before the first "--" takes a value: the next
+// argument ("--locales fr,en") or what follows "=" ("--locales=fr,en"); when
+// given twice, the last counts. An option without its value is reported on
+// standard error as an unknown one is, and gives nothing.
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args,
+                                        const std::vector<std::string_view>& value_options);
 
 // The operands of `args`: every argument but a first "--", which ends the options
 // (so "--" then "-dir" is a folder named -dir). Any other argument that begins with

@@ -15,6 +15,7 @@ inline constexpr int kExitUsage = 2;   // usage error, or a folder that cannot b
 // Each takes the arguments after its own name.
 int RunSearch(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
+int RunExportCommand(const std::vector<std::string>& args);
 
 }  // namespace quillane
 

@@ -7,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/progress_bar.h"
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
@@ -18,16 +19,6 @@ namespace quillane {
 namespace {
 
 constexpr char kConvertUsage[] = "Usage: quillane convert [--] [FOLDER]\n";
-
-// A one-line bar, redrawn in place on a terminal: [#####.....] k/N
-void ShowProgress(size_t done, size_t total) {
-  constexpr size_t kWidth = 30;
-  const size_t filled = total == 0 ? 0 : done * kWidth / total;
-  std::string bar(filled, '#');
-  bar.append(kWidth - filled, '.');
-  std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done, total);
-  std::fflush(stderr);
-}
 
 }  // namespace
 

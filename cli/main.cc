@@ -16,19 +16,26 @@ namespace {
 constexpr char kUsage[] =
     "Usage: quillane search [--] WORD [FOLDER]\n"
     "       quillane convert [FOLDER]\n"
+    "       quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR\n"
     "       quillane --help | --version\n"
     "\n"
     "search   lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
     "         letter case ignored, as Lexifind shows them.\n"
     "convert  turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
     "         does; prints the path of each fiche written.\n"
-    "FOLDER defaults to the current folder. Settings: ~/.config/Zephyl/Quillane.conf\n"
+    "export   writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
+    "         as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
+    "         as tab-separated text for Anki; never replaces a file; prints the path\n"
+    "         of each file written.\n"
+    "FOLDER defaults to the current folder in search and convert.\n"
+    "Settings: ~/.config/Zephyl/Quillane.conf\n"
     "Every printed line is one line: control characters but tab are shown as \"?\".\n"
     "A fiche or KVTML file that would not fit in memory three times over counts as\n"
     "one that cannot be opened.\n"
     "\n"
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
-    "             2 a usage error, or a FOLDER that cannot be entered.\n";
+    "             2 a usage error, a FOLDER that cannot be entered, or an OUTDIR\n"
+    "               that cannot be created or is inside FOLDER (or holds it).\n";
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -48,6 +55,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "search") return quillane::RunSearch(args);
   if (command == "convert") return quillane::RunConvert(args);
+  if (command == "export") return quillane::RunExportCommand(args);
   std::fprintf(stderr, "Commande inconnue / Unknown command: %s\n%s",
                quillane::PrintableUtf8(command).c_str(), kUsage);
   return quillane::kExitUsage;

@@ -9,6 +9,7 @@
 #include "convert/kvtml_lines.h"
 #include "fiche/fiche_lines.h"
 #include "platform/error.h"
+#include "platform/free_name.h"
 #include "platform/path.h"
 #include "platform/read_file.h"
 
@@ -52,34 +53,6 @@ FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const C
     throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read
   }
   return ConvertKvtmlLines(source, setup.code_page, setup.accents);
-}
-
-// Writes `bytes` as base + "+"... + ".fic" in the folder, under the first name
-// that no file has; returns the fiche's path.
-std::string WriteFiche(FileSystem& file_system, const Folder& folder, const std::string& base,
-                       std::string_view bytes) {
-  std::string stem = base;
-  for (;;) {
-    const std::string name = stem + std::string(kFicheEnding);
-    if (file_system.FileExists(folder, name)) {
-      stem += '+';
-      continue;
-    }
-    switch (file_system.CreateNewFile(folder, name, bytes)) {
-      case NewFileResult::kWritten:
-        return JoinPath(folder.path(), name);
-      case NewFileResult::kTaken:
-        // A file that appeared since the test: try the next name. A folder of
-        // that name cannot be replaced by a fiche.
-        if (file_system.FileExists(folder, name)) {
-          stem += '+';
-          continue;
-        }
-        [[fallthrough]];
-      case NewFileResult::kFailed:
-        throw CannotCreateFile(JoinPath(folder.path(), name));
-    }
-  }
 }
 
 }  // namespace
@@ -139,8 +112,9 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
   for (size_t i = 0; i < total; ++i) {
     if (observer.progress) observer.progress(i + 1, total);
     const FicheLines fiche = ReadKvtmlFiche(*folder, names[i], setup, observer, bytes, source);
-    report.fiches.push_back(
-        WriteFiche(setup.file_system, *folder, KvtmlBaseName(names[i]), fiche.Bytes()));
+    report.fiches.push_back(JoinPath(
+        report.folder, CreateUnderFreeName(setup.file_system, *folder, KvtmlBaseName(names[i]),
+                                           kFicheEnding, fiche.Bytes())));
     if (observer.fiche_written) observer.fiche_written(report.fiches.back());
   }
   return report;

@@ -19,6 +19,10 @@ Error CannotCreateFile(std::string_view path) {
   return Error("Impossible de créer le fichier " + ValidUtf8(path));
 }
 
+Error CannotCreateFolder(std::string_view path) {
+  return Error("Impossible de créer le dossier / Cannot create the folder: " + PrintableUtf8(path));
+}
+
 Error FolderNotFound(std::string_view path) {
   return Error("Dossier introuvable ou inaccessible / Folder not found or not accessible: " +
                PrintableUtf8(path));

@@ -26,6 +26,10 @@ std::string ErrorBoxText(std::string_view message);
 Error CannotOpenFile(std::string_view path);
 Error CannotCreateFile(std::string_view path);
 
+// "Impossible de créer le dossier / Cannot create the folder: <path>", control
+// characters of `path` shown as "?".
+Error CannotCreateFolder(std::string_view path);
+
 // "Dossier introuvable ou inaccessible / Folder not found or not accessible: <path>",
 // control characters of `path` shown as "?".
 Error FolderNotFound(std::string_view path);

@@ -153,6 +153,33 @@ std::unique_ptr<Folder> FakeFileSystem::OpenFolderBelow(const Folder& root,
       root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path), real_path);
 }
 
+std::unique_ptr<Folder> FakeFileSystem::MakeFolderBelow(const Folder& folder,
+                                                        const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const std::string& real_path = RealPathOf(folder);
+  const std::string real_child = Child(real_path, name);
+  const auto it = nodes_.find(real_child);
+  if (it == nodes_.end()) {
+    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+    nodes_[real_child] = {Node::kFolder, {}};
+  } else if (it->second.kind != Node::kFolder) {
+    return nullptr;
+  }
+  return std::make_unique<FakeFolder>(Child(folder.path(), name), real_child);
+}
+
+std::vector<FolderId> FakeFileSystem::IdentitiesUpward(const Folder& folder) {
+  std::lock_guard lock(mutex_);
+  std::vector<FolderId> identities;
+  std::string path = RealPathOf(folder);
+  if (nodes_.count(path) == 0) return identities;
+  for (;;) {
+    identities.push_back({1, std::hash<std::string>()(path)});
+    if (path == "/") return identities;
+    path = ParentOf(path);
+  }
+}
+
 bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderListing& listing) {
   {
     std::lock_guard lock(mutex_);

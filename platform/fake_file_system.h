@@ -27,7 +27,8 @@ class FakeFileSystem : public FileSystem {
   void AddLink(const std::string& path, const std::string& target);
   // Removes `path` and everything below it.
   void Remove(const std::string& path);
-  // New files in `folder` fail to be created (no right to write, a full disk).
+  // New files and folders in `folder` fail to be created (no right to write, a
+  // full disk).
   void RefuseNewFiles(const std::string& folder);
   void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
   // Runs after each List, with the listed folder's path.
@@ -45,6 +46,9 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
   std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                           const std::string& relative_path) override;
+  std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder, const std::string& name) override;
+  // Identities are the folders' real paths: "/a/b" is above nothing but "/a" and "/".
+  std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
                        unsigned memory_factor = 0) override;

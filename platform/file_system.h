@@ -1,10 +1,12 @@
 // The file system as the cores see it: reading whole files, listing folders,
-// entering a folder below another without following links, creating new files
-// that never replace one, and the working folder. PosixFileSystem is the real
+// entering or creating a folder below another without following links, the
+// identity of a folder, creating new files that never replace one, and the
+// working folder. PosixFileSystem is the real
 // one; FakeFileSystem (tests) keeps a tree in memory.
 #ifndef QUILLANE_PLATFORM_FILE_SYSTEM_H_
 #define QUILLANE_PLATFORM_FILE_SYSTEM_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,14 @@ struct FolderListing {
   std::vector<std::string> files;
 };
 
+// A folder's identity: its device and inode. Two open folders are the same
+// folder exactly when their identities are equal, whatever paths opened them.
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
 // What a path names, symbolic links followed.
 enum class PathKind { kNothing, kFolder, kOther };
 
@@ -63,6 +73,22 @@ class FileSystem {
   // when that path is longer than the system allows.
   virtual std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                                   const std::string& relative_path) = 0;
+
+  // Creates the folder `name` (one name, never "." or "..") in `folder` unless a
+  // folder of that name is there already, then opens it without following a
+  // symbolic link: a link there, even one to a folder, or planted between the
+  // creation and the opening, makes it fail. Null when it cannot be created or
+  // opened (a file of that name, no right to write, a path longer than the
+  // system allows).
+  virtual std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder,
+                                                  const std::string& name) = 0;
+
+  // The identity of `folder`, then of each folder above it up to the root of
+  // the file system, climbing by ".." from the open folder (so the links of
+  // the path that opened it do not count). Stops early, at the last folder it
+  // could read, when a ".." cannot be opened; empty when `folder` itself
+  // cannot be read.
+  virtual std::vector<FolderId> IdentitiesUpward(const Folder& folder) = 0;
 
   // Lists `folder` into `listing` (replacing what it held), keeping the files
   // whose names `keep_file` accepts. False, with `listing` empty, when the

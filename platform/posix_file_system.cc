@@ -85,6 +85,28 @@ std::unique_ptr<Folder> PosixFileSystem::OpenFolderBelow(const Folder& root,
   return MakeFolder(std::move(path), OpenEachNameWithoutLinks(FdOf(root), relative_path));
 }
 
+std::unique_ptr<Folder> PosixFileSystem::MakeFolderBelow(const Folder& folder,
+                                                         const std::string& name) {
+  std::string path = folder.path() == "/" ? "/" + name : JoinPath(folder.path(), name);
+  if (path.size() >= PATH_MAX) return nullptr;
+  if (mkdirat(FdOf(folder), name.c_str(), 0777) != 0 && errno != EEXIST) return nullptr;
+  return MakeFolder(std::move(path), openat(FdOf(folder), name.c_str(), kFolderFlags | O_NOFOLLOW));
+}
+
+std::vector<FolderId> PosixFileSystem::IdentitiesUpward(const Folder& folder) {
+  std::vector<FolderId> identities;
+  FileDescriptor current(openat(FdOf(folder), ".", kFolderFlags));
+  struct stat st;
+  while (current.valid() && fstat(current.get(), &st) == 0) {
+    const FolderId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    // The root is its own parent.
+    if (!identities.empty() && identities.back() == id) break;
+    identities.push_back(id);
+    current = FileDescriptor(openat(current.get(), "..", kFolderFlags));
+  }
+  return identities;
+}
+
 bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderListing& listing) {
   listing.folders.clear();
   listing.files.clear();

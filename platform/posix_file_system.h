@@ -8,7 +8,8 @@ namespace quillane {
 
 // Folders are open descriptors. A folder below another is opened from it with
 // openat2(RESOLVE_NO_SYMLINKS), or, where the kernel or a filter refuses
-// openat2, one name at a time with openat(O_DIRECTORY | O_NOFOLLOW). Files are
+// openat2, one name at a time with openat(O_DIRECTORY | O_NOFOLLOW); a new
+// folder is made with mkdirat and entered with openat(O_NOFOLLOW). Files are
 // read through their open folder. Paths longer than PATH_MAX are refused, as
 // the editor that opens a result by its path would refuse them.
 class PosixFileSystem : public FileSystem {
@@ -16,6 +17,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
   std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                           const std::string& relative_path) override;
+  std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder, const std::string& name) override;
+  std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
                        unsigned memory_factor = 0) override;

@@ -9,7 +9,7 @@ packages=(
   libicu-dev libinih-dev qt6-base-dev qt6-svg-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation2 xvfb xauth
-  ripgrep hyperfine
+  ripgrep hyperfine libxml2-utils
   desktop-file-utils appstream dpkg-dev
   clang-14 libclang-rt-14-dev
 )

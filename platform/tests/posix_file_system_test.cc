@@ -127,6 +127,52 @@ TEST(PosixFileSystemTest, KindsAndExistingNames) {
   EXPECT_FALSE(file_system.FileExists(*open, "none"));
 }
 
+TEST(PosixFileSystemTest, MakesAndEntersFoldersWithoutFollowingLinks) {
+  TempFolder tree;
+  tree.MakeFolder("out/kept");
+  tree.Write("out/kept/old.txt", "old");
+  tree.Write("out/file", "");
+  tree.MakeFolder("elsewhere");
+  fs::create_directory_symlink(tree / "elsewhere", tree / "out/planted");
+  PosixFileSystem file_system;
+  const auto out = file_system.OpenFolder(tree / "out");
+  ASSERT_TRUE(out);
+
+  const auto made = file_system.MakeFolderBelow(*out, "new");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->path(), tree / "out/new");
+  EXPECT_TRUE(fs::is_directory(tree / "out/new"));
+  EXPECT_EQ(file_system.CreateNewFile(*made, "a.tsv", "x"), NewFileResult::kWritten);
+  EXPECT_EQ(tree.Read("out/new/a.tsv"), "x");
+
+  const auto kept = file_system.MakeFolderBelow(*out, "kept");  // already there
+  ASSERT_TRUE(kept);
+  std::string bytes;
+  EXPECT_EQ(file_system.ReadFile(*kept, "old.txt", bytes), ReadFailure::kNone);
+
+  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "planted"));  // a link to a folder
+  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "file"));
+  EXPECT_TRUE(fs::is_empty(tree / "elsewhere"));
+  EXPECT_FALSE(file_system.MakeFolderBelow(*out, std::string(PATH_MAX, 'x')));
+}
+
+TEST(PosixFileSystemTest, IdentitiesClimbFromTheOpenFolderToTheRoot) {
+  TempFolder tree;
+  tree.MakeFolder("a/b");
+  fs::create_directory_symlink(tree / "a/b", tree / "link-to-b");
+  PosixFileSystem file_system;
+  const auto b = file_system.OpenFolder(tree / "a/b");
+  const auto through_link = file_system.OpenFolder(tree / "link-to-b");
+  const auto a = file_system.OpenFolder(tree / "a");
+  const auto root = file_system.OpenFolder("/");
+  const std::vector<FolderId> upward = file_system.IdentitiesUpward(*b);
+  ASSERT_GE(upward.size(), 3u);
+  EXPECT_EQ(file_system.IdentitiesUpward(*through_link), upward);
+  EXPECT_EQ(upward[1], file_system.IdentitiesUpward(*a)[0]);
+  EXPECT_EQ(upward.back(), file_system.IdentitiesUpward(*root)[0]);
+  EXPECT_EQ(file_system.IdentitiesUpward(*root).size(), 1u);
+}
+
 // Restores the working folder after a test that moved it.
 class WorkingFolderTest : public testing::Test {
  protected:

@@ -1,0 +1,172 @@
+#include "export/export_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake_file_system.h"
+#include "testing/error_of.h"
+#include "testing/fiche_bytes.h"
+
+namespace quillane {
+namespace {
+
+using testing::ElementsAre;
+
+ExportSetup Setup(FileSystem& file_system, ExportFormat format = ExportFormat::kTsv) {
+  return {file_system, CodePage::Windows1252(), Collation(), format, std::nullopt};
+}
+
+// Plans and runs the export of `folder` into `output`.
+std::vector<std::string> Export(FakeFileSystem& file_system, const std::string& folder,
+                                const std::string& output, const ExportObserver& observer = {},
+                                ExportFormat format = ExportFormat::kTsv) {
+  const ExportSetup setup = Setup(file_system, format);
+  return ExportFiches(PlanExport(folder, output, setup), setup, observer);
+}
+
+TEST(ExportFolderTest, MirrorsTheWalkedFoldersIntoMissingOutputFolders) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/b.fic", FicheBytes({u"B", u"x", u"y"}));
+  file_system.AddFile("/fiches/A.FIC", FicheBytes({u"A"}));
+  file_system.AddFile("/fiches/sub/deep/c.Fic", FicheBytes({u"C", u"c"}));
+  file_system.AddFile("/fiches/sub/notes.txt", "");
+  file_system.AddFile("/fiches/.hidden/h.fic", FicheBytes({u"H"}));
+  file_system.AddFolder("/fiches/empty");
+  file_system.AddFolder("/elsewhere/lnk-target");
+  file_system.AddFile("/elsewhere/lnk-target/l.fic", FicheBytes({u"L"}));
+  file_system.AddLink("/fiches/lnk", "/elsewhere/lnk-target");
+
+  EXPECT_THAT(Export(file_system, "/fiches", "/out/new"),
+              ElementsAre("/out/new/A.tsv", "/out/new/b.tsv", "/out/new/sub/deep/c.tsv"));
+  EXPECT_EQ(file_system.Contents("/out/new/b.tsv"),
+            "#separator:tab\n#html:false\n#columns:Terme\tTraduction\nx\ty\n");
+  // Folders are made only where a file goes.
+  EXPECT_THAT(file_system.Names("/out/new"), ElementsAre("A.tsv", "b.tsv", "sub"));
+  EXPECT_THAT(file_system.Names("/out/new/sub"), ElementsAre("deep"));
+}
+
+TEST(ExportFolderTest, NeverReplacesAFileAndUsesTheSameNamesAsTheConversion) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/voc.fic", FicheBytes({u"V", u"a", u"b"}));
+  file_system.AddFile("/out/voc.kvtml", "mine");
+  file_system.AddFolder("/out/voc+.kvtml");  // a folder of that name counts as taken...
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml); }),
+            "Impossible de créer le fichier /out/voc+.kvtml");
+  file_system.Remove("/out/voc+.kvtml");
+  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml),
+              ElementsAre("/out/voc+.kvtml"));
+  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml),
+              ElementsAre("/out/voc++.kvtml"));
+  EXPECT_EQ(file_system.Contents("/out/voc.kvtml"), "mine");
+}
+
+TEST(ExportFolderTest, ReportsProgressSkipsUnreadableFichesAndReplacements) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/a.fic", FicheBytes({u"A", std::u16string(u"x\0y", 3)}));
+  file_system.AddUnreadableFile("/fiches/b.fic");
+  file_system.AddFile("/fiches/c.fic", FicheBytes({u"C"}));
+  std::vector<std::string> events;
+  ExportObserver observer;
+  observer.progress = [&](size_t done, size_t total) {
+    events.push_back(std::to_string(done) + "/" + std::to_string(total));
+  };
+  observer.file_written = [&](const std::string& path) { events.push_back("wrote " + path); };
+  observer.fiche_not_opened = [&](const std::string& path) { events.push_back("skip " + path); };
+  observer.characters_replaced = [&](const std::string& path) {
+    events.push_back("replaced " + path);
+  };
+  Export(file_system, "/fiches", "/out", observer, ExportFormat::kKvtml);
+  EXPECT_THAT(events, ElementsAre("0/3", "1/3", "replaced /fiches/a.fic", "wrote /out/a.kvtml",
+                                  "2/3", "skip /fiches/b.fic", "3/3", "wrote /out/c.kvtml"));
+}
+
+// Where the output folder lies against the exported one, judged by identity.
+struct NestingCase {
+  std::string folder;
+  std::string output;
+  bool refused;
+};
+
+class ExportNestingTest : public testing::TestWithParam<NestingCase> {};
+
+TEST_P(ExportNestingTest, RefusesOneFolderInsideTheOther) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/data/fiches/sub/a.fic", FicheBytes({u"A"}));
+  file_system.AddFolder("/data/out");
+  file_system.AddLink("/data/link-to-fiches", "/data/fiches");
+  file_system.AddLink("/data/link-to-data", "/data");
+  const NestingCase& c = GetParam();
+  const std::string error = ErrorOf([&] { Export(file_system, c.folder, c.output); });
+  if (c.refused) {
+    EXPECT_EQ(error, "Dossiers imbriqués / Nested folders: " + c.folder + ", " + c.output);
+    EXPECT_THAT(file_system.Names("/data/fiches/sub"), ElementsAre("a.fic"));
+    EXPECT_TRUE(file_system.Names("/data/out").empty());
+  } else {
+    EXPECT_EQ(error, "(no error)");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportNestingTest,
+    testing::Values(NestingCase{"/data/fiches", "/data/fiches", true},
+                    NestingCase{"/data/fiches", "/data/fiches/sub", true},
+                    NestingCase{"/data/fiches", "/data/fiches/sub/new/newer", true},
+                    NestingCase{"/data/fiches", "/data/link-to-fiches/new", true},
+                    NestingCase{"/data/fiches/sub", "/data/fiches", true},
+                    NestingCase{"/data/fiches/sub", "/data/link-to-fiches", true},
+                    NestingCase{"/data/fiches", "/data", true},
+                    NestingCase{"/data/link-to-data/fiches", "/data", true},
+                    NestingCase{"/data/fiches", "/data/out", false},
+                    NestingCase{"/data/fiches", "/data/new", false},
+                    NestingCase{"/data/fiches/sub", "/data/fiches-out", false}));
+
+TEST(ExportFolderTest, FoldersThatCannotBeEnteredOrMade) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/a.fic", FicheBytes({u"A"}));
+  file_system.AddFile("/file", "");
+  file_system.AddFolder("/locked");
+  file_system.RefuseNewFiles("/locked");
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/missing", "/out"); }),
+            "Dossier introuvable ou inaccessible / Folder not found or not accessible: /missing");
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/file/out"); }),
+            "Impossible de créer le dossier / Cannot create the folder: /file/out");
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/locked/a/b"); }),
+            "Impossible de créer le dossier / Cannot create the folder: /locked/a/b");
+  EXPECT_TRUE(file_system.Names("/locked").empty());
+  EXPECT_THAT(file_system.Names("/"), ElementsAre("fiches", "file", "locked"));
+}
+
+// A link planted in the output folder never redirects a write: the run stops
+// there, and what it wrote before stays.
+TEST(ExportFolderTest, ALinkInTheOutputFolderStopsTheRun) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/a.fic", FicheBytes({u"A"}));
+  file_system.AddFile("/fiches/sub/b.fic", FicheBytes({u"B"}));
+  file_system.AddFolder("/victim");
+  file_system.AddLink("/out/sub", "/victim");
+  std::vector<std::string> written;
+  ExportObserver observer;
+  observer.file_written = [&](const std::string& path) { written.push_back(path); };
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/out", observer); }),
+            "Impossible de créer le dossier / Cannot create the folder: /out/sub");
+  EXPECT_THAT(written, ElementsAre("/out/a.tsv"));
+  EXPECT_TRUE(file_system.Names("/victim").empty());
+}
+
+TEST(ExportFolderTest, AFileThatCannotBeCreatedStopsTheRun) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/a.fic", FicheBytes({u"A"}));
+  file_system.AddFile("/fiches/sub/b.fic", FicheBytes({u"B"}));
+  file_system.AddFile("/fiches/sub/c.fic", FicheBytes({u"C"}));
+  file_system.AddFolder("/out/sub");
+  file_system.RefuseNewFiles("/out/sub");
+  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/out"); }),
+            "Impossible de créer le fichier /out/sub/b.tsv");
+  EXPECT_THAT(file_system.Names("/out"), ElementsAre("a.tsv", "sub"));
+}
+
+}  // namespace
+}  // namespace quillane

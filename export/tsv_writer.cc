@@ -1,0 +1,45 @@
+#include "export/tsv_writer.h"
+
+#include <string_view>
+
+#include "platform/utf.h"
+
+namespace quillane {
+
+namespace {
+
+// Appends `text` as one field; `utf8` is a buffer kept from field to field.
+void AppendField(std::u16string_view text, std::string& utf8, std::string& out) {
+  utf8.clear();
+  AppendUtf8(text, utf8);
+  for (char& c : utf8) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  if (!utf8.starts_with('"')) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string TsvBytes(const FicheLines& fiche) {
+  std::string out = "#separator:tab\n#html:false\n#columns:Terme\tTraduction\n";
+  out.reserve(out.size() + fiche.Text().size() * 2 + fiche.Count());
+  std::string utf8;
+  for (size_t k = 1; k < fiche.Count(); k += 2) {
+    AppendField(fiche.Line(k), utf8, out);
+    out += '\t';
+    AppendField(fiche.Line(k + 1), utf8, out);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace quillane

@@ -1,0 +1,26 @@
+// Creating a new file under the first free name of a "+" series, as the
+// conversion names its fiches (voc.fic, voc+.fic, voc++.fic...).
+#ifndef QUILLANE_PLATFORM_FREE_NAME_H_
+#define QUILLANE_PLATFORM_FREE_NAME_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace quillane {
+
+// Creates the file `base` + "+"... + `ending` in `folder` holding exactly
+// `bytes`, adding "+" to the base while something that is not a folder has the
+// name, and returns the name written. The file is created only under a name that
+// is free at that moment and appears complete or not at all
+// (FileSystem::CreateNewFile): no existing file is ever changed.
+// Throws CannotCreateFile(<folder path>/<name>) when it cannot be created (no
+// right to write, a folder of that name, a full disk).
+std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
+                                const std::string& base, std::string_view ending,
+                                std::string_view bytes);
+
+}  // namespace quillane
+
+#endif  // QUILLANE_PLATFORM_FREE_NAME_H_
