@@ -14,6 +14,11 @@ constexpr size_t npos = std::string_view::npos;
 // the bytes it passes over, before it hands over to the two-way search.
 constexpr size_t kFastScanAllowance = 8;
 
+// The whole-text search converts and searches blocks of lines of about this many
+// code units: the block stays in the cache, and a big fiche needs no copy of its
+// whole text.
+constexpr size_t kBlockUnits = size_t{64} << 10;
+
 // How often a byte shows in upper-cased word lists, roughly (0 rare .. 255 common):
 // the word's rarest byte is the one memchr looks for.
 int ByteFrequency(unsigned char b) {
@@ -130,51 +135,70 @@ void FicheMatcher::FindMatchesLineByLine(const FicheLines& lines,
 void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& matches) {
   matches.clear();
   if (word_.empty() || lines.Count() < 2) return;
-  if (text_table_.empty() || !FindInText(lines, matches)) FindMatchesLineByLine(lines, matches);
+  if (text_table_.empty()) {
+    FindMatchesLineByLine(lines, matches);
+  } else {
+    FindInText(lines, matches);
+  }
 }
 
-// Converts the whole text with the upper-case table, one byte per code unit, so
-// that an offset in the bytes is the same offset in the text, and searches it at
-// once. Line ends become a byte that the word lacks, so every occurrence lies
-// inside one line, and the search goes on from the next line after each one.
-// Returns false, having found nothing, when the text holds a surrogate: a pair is
-// one "?" in ANSI, so offsets would no longer agree.
-bool FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
+// Converts the text with the upper-case table, one byte per code unit, a block
+// of whole lines at a time, so that an offset in the bytes is the same offset in
+// those lines, and searches each block at once. Line ends become a byte that the
+// word lacks, so every occurrence lies inside one line, and the search goes on
+// from the next line after each one. A block that holds a surrogate is tested
+// line by line: a pair is one "?" in ANSI, so offsets would no longer agree.
+void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
-  const size_t first = lines.LineStart(1);
-  const size_t n = text.size() - first;
-  text_buffer_.resize(n);
-  const char16_t* in = text.data() + first;
-  unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-  const unsigned char* table = text_table_.data();
-  unsigned surrogates = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = in[i];
-    surrogates |= static_cast<unsigned>((c & 0xF800) == 0xD800);
-    out[i] = table[c];
-  }
-  if (surrogates) return false;
-
-  const std::string_view hay(text_buffer_);
   const size_t count = lines.Count();
-  size_t d = 1;  // the line searched: hits before its start are past lines
-  for (size_t at = Find(hay, 0); at != npos;) {
-    const size_t offset = at + first;
-    // The line that holds the hit: the last line starting at or before it.
-    size_t lo = d, hi = count;
+  const unsigned char* table = text_table_.data();
+  for (size_t d = 1; d < count;) {
+    // Lines d to e - 1: at least one, at most about kBlockUnits units more.
+    const size_t begin = lines.LineStart(d);
+    size_t lo = d, hi = count;  // the block ends at the first line start past the limit
     while (hi - lo > 1) {
       const size_t mid = lo + (hi - lo) / 2;
-      if (lines.LineStart(mid) <= offset)
+      if (lines.LineStart(mid) - begin <= kBlockUnits)
         lo = mid;
       else
         hi = mid;
     }
-    d = lo;
-    matches.push_back(d);
-    if (++d == count) break;
-    at = Find(hay, lines.LineStart(d) - first);
+    const size_t e = hi;
+    const size_t end = e < count ? lines.LineStart(e) : text.size();
+    text_buffer_.resize(end - begin);
+    const char16_t* in = text.data() + begin;
+    unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
+    unsigned surrogates = 0;
+    for (size_t i = 0; i < end - begin; ++i) {
+      const char16_t c = in[i];
+      surrogates |= static_cast<unsigned>((c & 0xF800) == 0xD800);
+      out[i] = table[c];
+    }
+    if (surrogates) {
+      for (; d < e; ++d) {
+        if (Matches(lines.Line(d))) matches.push_back(d);
+      }
+      continue;
+    }
+    const std::string_view hay(text_buffer_);
+    for (size_t at = Find(hay, 0); at != npos;) {
+      const size_t offset = at + begin;
+      // The line that holds the hit: the last line starting at or before it.
+      size_t first = d, last = e;
+      while (last - first > 1) {
+        const size_t mid = first + (last - first) / 2;
+        if (lines.LineStart(mid) <= offset)
+          first = mid;
+        else
+          last = mid;
+      }
+      matches.push_back(first);
+      d = first + 1;
+      if (d == e) break;
+      at = Find(hay, lines.LineStart(d) - begin);
+    }
+    d = e;
   }
-  return true;
 }
 
 }  // namespace quillane

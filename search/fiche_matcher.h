@@ -34,7 +34,7 @@ class FicheMatcher {
   // Replaces `matches` by the indices d >= 1 of the lines of `lines` that hold
   // the word, in increasing order (line 0, the title, is never tested). Gives the
   // same as Matches on every line; for a single-byte code page it converts and
-  // searches the whole loaded text at once.
+  // searches the loaded text a block of lines at a time.
   void FindMatches(const FicheLines& lines, std::vector<size_t>& matches);
 
   // The same through Matches, line by line.
@@ -54,7 +54,7 @@ class FicheMatcher {
   // Whether `hay` (ANSI bytes of a double-byte page) holds the word at or after
   // `from` starting on a character.
   bool FindOnCharacter(std::string_view hay, size_t from) const;
-  bool FindInText(const FicheLines& lines, std::vector<size_t>& matches);
+  void FindInText(const FicheLines& lines, std::vector<size_t>& matches);
 
   const CodePage& code_page_;
   const bool fast_scan_;

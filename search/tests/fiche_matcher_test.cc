@@ -109,6 +109,33 @@ TEST(FicheMatcherTest, WholeTextSearchAgreesWithLineByLine) {
   }
 }
 
+// A text of several blocks: hits on both sides of every block edge, a line
+// longer than a block, and a surrogate in one block only, which that block alone
+// leaves to the line-by-line test.
+TEST(FicheMatcherTest, TextsOfManyBlocksAgreeWithLineByLine) {
+  const std::u16string alphabet = u"abcéÉ \r\n";
+  std::mt19937 random(11);
+  for (int round = 0; round < 4; ++round) {
+    std::u16string text;
+    while (text.size() < 400'000) {
+      if (random() % 5000 == 0) text += std::u16string(70'000 + random() % 3, u'x');
+      text += alphabet[random() % alphabet.size()];
+    }
+    if (round % 2 == 1) text.insert(200'000, u"\U0001F600");
+    FicheLines lines;
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    lines.Decode(bytes, CodePage::Windows1252());
+    for (const std::u16string word : {u"ab", u"éc", u"a", u"xxa"}) {
+      FicheMatcher matcher(word, CodePage::Windows1252());
+      std::vector<size_t> fast, reference;
+      matcher.FindMatches(lines, fast);
+      matcher.FindMatchesLineByLine(lines, reference);
+      ASSERT_EQ(fast, reference) << "round " << round;
+    }
+  }
+}
+
 // Words that make a plain scan compare everything again at every step: long runs
 // of one letter, the word's rarest byte everywhere, occurrences on trail bytes
 // all along a double-byte line. Both paths, and the fast scan handing over to
