@@ -81,6 +81,8 @@ def main():
     parser.add_argument("--common-share", type=float, default=0.075)
     parser.add_argument("--rare-share", type=float, default=0.000005)
     parser.add_argument("--copy-share", type=float, default=0.02)
+    parser.add_argument("--hidden-every", type=int, default=97,
+                        help="one fiche in this many goes to a hidden folder; 0: none")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -89,7 +91,8 @@ def main():
     written = []
     for n in range(args.fiches):
         folder = folders[n % len(folders)]
-        hidden = n % 97 == 0  # now and then a fiche in a hidden folder: never searched
+        # Now and then a fiche in a hidden folder: never searched.
+        hidden = args.hidden_every > 0 and n % args.hidden_every == 0
         folder_path = os.path.join(args.out, folder, ".cache" if hidden else "")
         os.makedirs(folder_path, exist_ok=True)
         if written and rng.random() < args.copy_share:

@@ -3,8 +3,10 @@
 # Every command's output goes through a pipe, as a script reading it would take it.
 #   bench/search/run_search_bench.sh BIN TREE [RUNS]
 # BIN is the build's bin/ folder (quillane and read_fiches), TREE a tree written
-# by make_fiche_tree.py. Prints the median of each command and its ratio to the
-# plain read and to `rg -i -F -j1`, then the peak memory of quillane.
+# by make_fiche_tree.py. Prints the median of each command, its ratio to the
+# plain read and to `rg -i -F -j1`, and its peak memory; the common word's anchor
+# is `rg -i -F -N --with-filename WORD TREE | LC_ALL=C sort -u`, which gives
+# one line per distinct result as quillane does (in byte order).
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -25,32 +27,43 @@ printf '%s fiches, %s\n' "$(tr -cd '\0' < "$work/fiches" | wc -c)" \
   "$(du -sh --apparent-size "$tree" | cut -f1)"
 
 rg_glob=(--iglob '*.fic')
-hyperfine --warmup 2 --runs "$runs" --output=pipe --ignore-failure --style basic \
-  --export-json "$work/times.json" \
-  -n "read" "$bin/read_fiches $work/fiches" \
-  -n "quillane search, rare word" "$quillane search $rare $tree" \
-  -n "rg -i -F -j1, rare word" "rg -i -F -j1 ${rg_glob[*]} $rare $tree" \
-  -n "rg -i -F, rare word" "rg -i -F ${rg_glob[*]} $rare $tree" \
-  -n "quillane search, common word" "$quillane search $common $tree" \
-  -n "rg -i -F, common word" "rg -i -F ${rg_glob[*]} $common $tree" > /dev/null
+names=("read" "quillane search, rare word" "rg -i -F -j1, rare word" "rg -i -F, rare word"
+       "quillane search, common word" "rg -i -F, common word" "rg -i -F | sort -u, common word")
+commands=("$bin/read_fiches $work/fiches"
+          "$quillane search $rare $tree"
+          "rg -i -F -j1 ${rg_glob[*]} $rare $tree"
+          "rg -i -F ${rg_glob[*]} $rare $tree"
+          "$quillane search $common $tree"
+          "rg -i -F ${rg_glob[*]} $common $tree"
+          "rg -i -F -N --with-filename ${rg_glob[*]} $common $tree | LC_ALL=C sort -u")
+arguments=()
+for i in "${!names[@]}"; do arguments+=(-n "${names[$i]}" "${commands[$i]}"); done
+hyperfine --warmup 3 --runs "$runs" --output=pipe --ignore-failure --style basic \
+  --export-json "$work/times.json" "${arguments[@]}" > /dev/null
 
-python3 - "$work/times.json" <<'PY'
+# Peak memory of each row: the largest resident set of any process of the command.
+for i in "${!names[@]}"; do
+  /usr/bin/time -f "%M" -o "$work/peak" sh -c "${commands[$i]} > /dev/null" || true
+  printf '%s\t%s\n' "${names[$i]}" "$(cat "$work/peak")" >> "$work/peaks"
+done
+
+python3 - "$work/times.json" "$work/peaks" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 median = {r["command"]: r["median"] for r in results}
+peak = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[2]))
 read, rg1 = median["read"], median["rg -i -F -j1, rare word"]
-print(f"| {'command':<30} | median (s) | / read | / rg -j1 |")
-print(f"|{'-' * 32}|-----------:|-------:|---------:|")
+print(f"| {'command':<32} | median (s) | / read | / rg -j1 | peak memory (MB) |")
+print(f"|{'-' * 34}|-----------:|-------:|---------:|-----------------:|")
 for name, m in median.items():
-    print(f"| {name:<30} | {m:10.3f} | {m / read:6.2f} | {m / rg1:8.2f} |")
+    print(f"| {name:<32} | {m:10.3f} | {m / read:6.2f} | {m / rg1:8.2f} | "
+          f"{int(peak[name]) / 1024:16.0f} |")
 common, rare = median["quillane search, common word"], median["quillane search, rare word"]
 print(f"common word / rare word (quillane): {common / rare:.2f}")
+print(f"rare word / rg -i -F: {rare / median['rg -i -F, rare word']:.2f}")
+print(f"common word / rg -i -F | sort -u: {common / median['rg -i -F | sort -u, common word']:.2f}")
 PY
 
-for word in "$rare" "$common"; do
-  /usr/bin/time -f "peak memory, quillane search $word: %M KB" \
-    "$quillane" search "$word" "$tree" > /dev/null
-done
 printf 'results: rare %s, common %s\n' \
   "$("$quillane" search "$rare" "$tree" | tail -1 | cut -d' ' -f1)" \
   "$("$quillane" search "$common" "$tree" | tail -1 | cut -d' ' -f1)"
