@@ -21,7 +21,7 @@ here=$(dirname "$(realpath "$0")")
 for name in "${trees[@]}"; do
   case $name in
     big) options=(--fiches 1 --entries 2700000 --hidden-every 0) ;;
-    5mb) options=(--fiches 200 --entries 18000 --fiches-per-folder 20) ;;
+    5mb) options=(--fiches 200 --entries 66000 --fiches-per-folder 20) ;;
     million) options=(--fiches 1000000 --entries 10 --fiches-per-folder 200) ;;
     *) echo "unknown tree: $name" >&2; exit 2 ;;
   esac
