@@ -81,7 +81,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
 // path>) or CannotCreateFile(<file path>).
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
-                                   const ExportObserver& observer = {});
+                                      const ExportObserver& observer = {});
 
 }  // namespace quillane
 
