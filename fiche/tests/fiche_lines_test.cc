@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "testing/error_of.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
 
@@ -193,12 +194,8 @@ TEST(FicheLinesFile, FileThatWouldNotFitThreeTimesIsNotOpened) {
   FicheLines fiche;
   fiche.Append(u"kept");
   AddressSpaceLimit limit(256 << 20);
-  try {
-    fiche.Load(path, CodePage::Windows1252());
-    ADD_FAILURE() << "loaded";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + path);
-  }
+  EXPECT_EQ(ErrorOf([&] { fiche.Load(path, CodePage::Windows1252()); }),
+            "Impossible d'ouvrir le fichier " + path);
   EXPECT_EQ(Lines(fiche), L{u"kept"});
 }
 
@@ -237,21 +234,12 @@ TEST(FicheLinesFile, FailuresNameThePathAndKeepTheList) {
   FicheLines fiche;
   fiche.Append(u"kept");
   for (const std::string& path : {folder / "missing.fic", folder / "dir.fic"}) {
-    try {
-      fiche.Load(path, CodePage::Windows1252());
-      FAIL() << path;
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + path);
-    }
+    EXPECT_EQ(ErrorOf([&] { fiche.Load(path, CodePage::Windows1252()); }),
+              "Impossible d'ouvrir le fichier " + path);
     EXPECT_EQ(Lines(fiche), L{u"kept"});
   }
   for (const std::string& path : {folder / "no/such/folder.fic", folder / "dir.fic"}) {
-    try {
-      fiche.Save(path);
-      FAIL() << path;
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Impossible de créer le fichier " + path);
-    }
+    EXPECT_EQ(ErrorOf([&] { fiche.Save(path); }), "Impossible de créer le fichier " + path);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "search/open_result_fiche.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
+#include "testing/error_of.h"
 #include "testing/recording_launcher.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
@@ -208,12 +209,8 @@ TEST(SearchBadInput, FicheTooBigForMemoryCountsAsOneThatCannotBeOpened) {
   Found found;
   {
     AddressSpaceLimit limit(256 << 20);
-    try {
-      lines.Load(tree / "f/b.fic", CodePage::Windows1252());
-      ADD_FAILURE() << "loaded";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), "Impossible d'ouvrir le fichier " + (tree / "f/b.fic"));
-    }
+    EXPECT_EQ(ErrorOf([&] { lines.Load(tree / "f/b.fic", CodePage::Windows1252()); }),
+              "Impossible d'ouvrir le fichier " + (tree / "f/b.fic"));
     found = Search(tree.path());
   }
   EXPECT_EQ(lines.Count(), 3u);
