@@ -20,7 +20,8 @@ constexpr char kUsage[] =
     "       quillane --help | --version\n"
     "\n"
     "search   lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
-    "         letter case ignored, as Lexifind shows them.\n"
+    "         letter case ignored, as Lexifind shows them; names on standard error\n"
+    "         each fiche it could not open and each folder it could not enter.\n"
     "convert  turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
     "         does; prints the path of each fiche written.\n"
     "export   writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
@@ -34,7 +35,8 @@ constexpr char kUsage[] =
     "one that cannot be opened.\n"
     "\n"
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
-    "             2 a usage error, a FOLDER that cannot be entered, or an OUTDIR\n"
+    "             2 a usage error, a FOLDER that cannot be entered, no current\n"
+    "               folder to complete a missing or relative FOLDER, or an OUTDIR\n"
     "               that cannot be created or is inside FOLDER (or holds it).\n";
 
 int Run(int argc, char** argv) {
