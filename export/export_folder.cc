@@ -28,8 +28,9 @@ class FicheCollector : public WalkVisitor {
     if (first_folder_) root_entered_ = entered;
     first_folder_ = false;
   }
-  void OnFiche(const Folder& folder, const std::string& name, const std::string& path) override {
-    const std::string& folder_path = folder.path();
+  void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+               const std::string& path) override {
+    const std::string& folder_path = folder->path();
     std::string relative;
     if (folder_path.size() > root_.size()) {
       relative = folder_path.substr(root_ == "/" ? 1 : root_.size() + 1);

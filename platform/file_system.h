@@ -57,6 +57,7 @@ struct FolderId {
 // What a path names, symbolic links followed.
 enum class PathKind { kNothing, kFolder, kOther };
 
+// Every method may be called from several threads at once.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -15,17 +15,17 @@ bool IsFicheName(std::string_view name) {
 
 void WalkFolders(const std::string& root, FileSystem& file_system, const Collation& collation,
                  WalkVisitor& visitor) {
-  const std::unique_ptr<Folder> root_folder = file_system.OpenFolder(root);
+  const std::shared_ptr<const Folder> root_folder = file_system.OpenFolder(root);
   std::deque<std::string> queue{""};  // paths relative to the root
   FolderListing listing;
   std::string fiche_path;
   while (!queue.empty() && !visitor.Stopped()) {
     const std::string relative = std::move(queue.front());
     queue.pop_front();
-    std::unique_ptr<Folder> below;
-    if (root_folder && !relative.empty())
-      below = file_system.OpenFolderBelow(*root_folder, relative);
-    const Folder* folder = relative.empty() ? root_folder.get() : below.get();
+    std::shared_ptr<const Folder> folder = root_folder;
+    if (!relative.empty()) {
+      folder = root_folder ? file_system.OpenFolderBelow(*root_folder, relative) : nullptr;
+    }
     const std::string path = folder             ? folder->path()
                              : relative.empty() ? root
                              : root == "/"      ? "/" + relative
@@ -36,7 +36,7 @@ void WalkFolders(const std::string& root, FileSystem& file_system, const Collati
     collation.SortNames(listing.files);
     for (const std::string& name : listing.files) {
       fiche_path = JoinPath(path, name);
-      visitor.OnFiche(*folder, name, fiche_path);
+      visitor.OnFiche(folder, name, fiche_path);
     }
     collation.SortNames(listing.folders);
     for (const std::string& name : listing.folders) {

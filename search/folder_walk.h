@@ -2,6 +2,7 @@
 #ifndef QUILLANE_SEARCH_FOLDER_WALK_H_
 #define QUILLANE_SEARCH_FOLDER_WALK_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,9 @@ class WalkVisitor {
   // Each folder taken off the queue, with whether it could be entered and listed.
   virtual void OnFolder(const std::string& path, bool entered) = 0;
   // Each fiche of an entered folder: its name in `folder` and its path. The
-  // folder stays open and the same folder during the call.
-  virtual void OnFiche(const Folder& folder, const std::string& name, const std::string& path) = 0;
+  // folder stays open, and the same folder, as long as the visitor keeps it.
+  virtual void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+                       const std::string& path) = 0;
   // True to end the walk before the queue is empty.
   virtual bool Stopped() const { return false; }
 };

@@ -19,141 +19,233 @@ namespace quillane {
 
 namespace {
 
-// Fiches loaded ahead of the matching: at most this many, holding at most about
-// kAheadUnits code units (plus the fiche being loaded), so that memory stays
+// Fiches read ahead of their turn: at most this many, holding at most about
+// kAheadUnits code units (plus the fiches being read), so that memory stays
 // bounded whatever the fiches' sizes.
 constexpr size_t kFicheSlots = 32;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot that held a fiche bigger than this gives its memory back afterwards.
 constexpr size_t kLargeFicheUnits = size_t{256} << 10;
-// Each side wakes the other once per this many fiches, not for every fiche:
-// waking a thread costs more than matching a small fiche.
+// The calling thread is woken once this many fiches are ready, not for each,
+// and the walking thread once this many slots are free: waking a thread costs
+// more than matching a small fiche.
 constexpr size_t kBatch = 16;
+// Readers waiting for fiches are woken once this many are queued, or when the
+// walk moves to another folder.
+constexpr size_t kJobBatch = 4;
+// Threads that read and match fiches, each its own fiche.
+constexpr unsigned kMostReaders = 4;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// Hands what the walking thread loads over to the matching thread, in walk order,
-// through a bounded set of fiche slots.
-class Handover : public WalkVisitor {
+
+// A fiche read and matched ahead of its turn.
+struct Slot {
+  FicheLines lines;
+  std::vector<size_t> matches;  // the lines that hold the word
+};
+
+// What the walk finds, in walk order: the walking thread queues folders and
+// fiches; reader threads read and match the queued fiches, several at once, each
+// on its own; the calling thread takes the items back in walk order as each
+// becomes ready.
+class Pipeline : public WalkVisitor {
  public:
   struct Item {
-    // kFolder: `entered` tells whether it could be; kUnopened: a fiche that
-    // could not be opened.
-    enum Kind { kFolder, kFiche, kUnopened, kEnd } kind;
+    enum Kind { kFolder, kFiche, kEnd } kind;
+    // kFolder: whether it could be entered; kFiche: whether it could be opened.
     bool entered = false;
+    bool ready = false;  // a fiche once read and matched; the others at once
     std::string path;
-    FicheLines* lines = nullptr;
+    Slot* slot = nullptr;
+    std::shared_ptr<const Folder> folder;  // a fiche's folder, until it is read
+    std::string name;                      // a fiche's name in it
   };
 
-  Handover(FileSystem& file_system, const CodePage& code_page)
+  Pipeline(FileSystem& file_system, const CodePage& code_page)
       : file_system_(file_system), code_page_(code_page), slots_(kFicheSlots) {
-    for (FicheLines& slot : slots_) free_.push_back(&slot);
+    for (Slot& slot : slots_) free_.push_back(&slot);
   }
 
   // Walking thread.
   void OnFolder(const std::string& path, bool entered) override {
-    Push({Item::kFolder, entered, path, nullptr});
+    std::lock_guard lock(mutex_);
+    Push(Item{Item::kFolder, entered, true, path, nullptr, nullptr, {}});
+    WakeReaders();  // the last folder's fiches are all queued
   }
-  void OnFiche(const Folder& folder, const std::string& name, const std::string& path) override {
-    FicheLines* slot;
-    {
-      std::unique_lock lock(mutex_);
-      while (!cancelled_ && (free_.empty() || loaded_units_ >= kAheadUnits)) {
-        if (matcher_waits_) item_pushed_.notify_one();  // let it drain what is queued
-        walker_waits_ = true;
-        slot_freed_.wait(lock);
-        walker_waits_ = false;
-      }
-      if (cancelled_) return;
-      slot = free_.back();
-      free_.pop_back();
+  void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+               const std::string& path) override {
+    std::unique_lock lock(mutex_);
+    if (free_.empty()) {
+      WakeReaders();
+      WakeCaller();  // let it take what is ready
+      walker_waits_ = true;
+      // Once out of slots, wait for a batch of them.
+      while (!cancelled_ && free_.size() < kBatch) slot_freed_.wait(lock);
+      walker_waits_ = false;
     }
-    bool opened = file_system_.ReadFile(folder, name, bytes_, FicheLines::kLoadMemoryFactor) ==
-                  ReadFailure::kNone;
-    if (opened) {
-      try {
-        slot->Decode(bytes_, code_page_);
-      } catch (const std::bad_alloc&) {
-        slot->ReleaseMemory();
-        opened = false;  // too large for memory: as if it could not be opened
-      }
-    }
-    if (bytes_.capacity() > kLargeFicheUnits * sizeof(char16_t)) std::string().swap(bytes_);
-    if (!opened) {
-      {
-        std::lock_guard lock(mutex_);
-        free_.push_back(slot);  // never queued, so never counted
-      }
-      Push({Item::kUnopened, false, path, nullptr});
-      return;
-    }
-    Push({Item::kFiche, true, path, slot});
+    if (cancelled_) return;
+    Slot* slot = free_.back();
+    free_.pop_back();
+    Push(Item{Item::kFiche, false, false, path, slot, folder, name});
+    jobs_.push_back(&items_.back());
+    if (jobs_.size() >= kJobBatch) WakeReaders();
   }
   bool Stopped() const override {
     std::lock_guard lock(mutex_);
     return cancelled_;
   }
-  void Finish(std::exception_ptr failure) {
-    failure_ = failure;
+  void FinishWalk(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
-    items_.push_back({Item::kEnd, false, {}, nullptr});
-    item_pushed_.notify_one();
+    if (failure && !failure_) failure_ = failure;
+    walk_ended_ = true;
+    Push(Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}});
+    job_queued_.notify_all();
+    caller_woken_.notify_one();
   }
 
-  // Matching thread. Waits for the next item, calling `idle` now and then.
+  // Reader threads: read and match queued fiches, in queue order, until the walk
+  // has ended and no fiche is left, or the search is cancelled.
+  void Read(std::u16string_view word) {
+    FicheMatcher matcher(word, code_page_);
+    std::string bytes;  // the last fiche's bytes, reused
+    for (;;) {
+      Item* item;
+      {
+        std::unique_lock lock(mutex_);
+        while (!cancelled_ && (jobs_.empty() || loaded_units_ >= kAheadUnits)) {
+          if (jobs_.empty() && walk_ended_) return;
+          WakeCaller();
+          ++readers_waiting_;
+          job_queued_.wait(lock);
+          --readers_waiting_;
+        }
+        if (cancelled_) return;
+        item = jobs_.front();
+        jobs_.pop_front();
+      }
+      // The item stays where it is until it is ready: the caller takes only ready ones.
+      bool opened;
+      try {
+        opened = ReadAndMatch(*item, matcher, bytes);
+      } catch (...) {
+        Cancel(std::current_exception());
+        return;
+      }
+      std::lock_guard lock(mutex_);
+      item->entered = opened;
+      item->ready = true;
+      item->folder.reset();
+      if (opened) loaded_units_ += item->slot->lines.Text().size();
+      AdvanceReady();
+    }
+  }
+
+  // Calling thread. Waits for the next item in walk order, calling `idle` now
+  // and then.
   Item Pop(const std::function<void()>& idle) {
     std::unique_lock lock(mutex_);
-    while (items_.empty()) {
-      matcher_waits_ = true;
+    while (ready_ == 0 && !failure_) {
+      caller_waits_ = true;
       const bool timed_out =
-          item_pushed_.wait_for(lock, kProgressInterval) == std::cv_status::timeout;
-      matcher_waits_ = false;
-      if (timed_out && items_.empty() && idle) {
+          caller_woken_.wait_for(lock, kProgressInterval) == std::cv_status::timeout;
+      caller_waits_ = false;
+      if (timed_out && ready_ == 0 && idle) {
         lock.unlock();
         idle();
         lock.lock();
       }
     }
+    if (failure_) return Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}};
     Item item = std::move(items_.front());
     items_.pop_front();
+    --ready_;
     return item;
   }
-  void Release(FicheLines* slot) {
-    const size_t units = slot->Text().size();
-    if (units > kLargeFicheUnits) slot->ReleaseMemory();
+  // Gives a fiche's slot back once its results are taken.
+  void Release(Slot* slot) {
+    const size_t units = slot->lines.Text().size();
+    if (units > kLargeFicheUnits) slot->lines.ReleaseMemory();
     std::lock_guard lock(mutex_);
+    const bool was_full = loaded_units_ >= kAheadUnits;
     loaded_units_ -= std::min(loaded_units_, units);
     free_.push_back(slot);
-    if (walker_waits_ && items_.size() <= kBatch / 2) slot_freed_.notify_one();
+    if (walker_waits_ && free_.size() >= kBatch) slot_freed_.notify_one();
+    if (was_full && loaded_units_ < kAheadUnits) job_queued_.notify_all();
   }
-  void Cancel() {
+  void Cancel(std::exception_ptr failure = nullptr) {
     std::lock_guard lock(mutex_);
+    if (failure && !failure_) failure_ = failure;
     cancelled_ = true;
-    slot_freed_.notify_one();
+    slot_freed_.notify_all();
+    job_queued_.notify_all();
+    caller_woken_.notify_one();
   }
-  std::exception_ptr failure() const { return failure_; }
+  std::exception_ptr failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
 
  private:
+  // Reads the item's fiche into its slot and finds the lines that hold the word;
+  // false when it could not be opened or would not fit in memory.
+  bool ReadAndMatch(Item& item, FicheMatcher& matcher, std::string& bytes) {
+    Slot& slot = *item.slot;
+    bool opened = file_system_.ReadFile(*item.folder, item.name, bytes,
+                                        FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
+    if (opened) {
+      try {
+        slot.lines.Decode(bytes, code_page_);
+      } catch (const std::bad_alloc&) {
+        slot.lines.ReleaseMemory();
+        opened = false;  // too large for memory: as if it could not be opened
+      }
+    }
+    if (bytes.capacity() > kLargeFicheUnits * sizeof(char16_t)) std::string().swap(bytes);
+    if (opened) matcher.FindMatches(slot.lines, slot.matches);
+    return opened;
+  }
+
+  // With the lock held.
   void Push(Item item) {
-    std::lock_guard lock(mutex_);
-    if (item.lines) loaded_units_ += item.lines->Text().size();
     items_.push_back(std::move(item));
-    if (matcher_waits_ && items_.size() >= kBatch) item_pushed_.notify_one();
+    if (items_.back().ready) AdvanceReady();
+  }
+  // Counts the items at the front that are ready, and wakes the caller once a
+  // batch of them is.
+  void AdvanceReady() {
+    while (ready_ < items_.size() && items_[ready_].ready) ++ready_;
+    if (ready_ >= kBatch || walk_ended_) WakeCaller();
+  }
+  // Wakes the readers that wait for a fiche, if one is queued.
+  void WakeReaders() {
+    if (readers_waiting_ > 0 && !jobs_.empty()) job_queued_.notify_all();
+  }
+  // Wakes the caller if it waits and something is ready: called also before
+  // any other thread waits, so that no thread waits for the caller while the
+  // caller waits for a batch.
+  void WakeCaller() {
+    if (caller_waits_ && ready_ > 0) caller_woken_.notify_one();
   }
 
   FileSystem& file_system_;
   const CodePage& code_page_;
-  std::string bytes_;  // the last fiche's bytes, reused by the walking thread
-  std::vector<FicheLines> slots_;
+  std::vector<Slot> slots_;
   mutable std::mutex mutex_;
-  // Each side is woken only when it waits, and then once per batch.
-  std::condition_variable slot_freed_;
-  std::condition_variable item_pushed_;
+  std::condition_variable slot_freed_;    // the walking thread waits for a slot
+  std::condition_variable job_queued_;    // readers wait for a fiche, or for memory
+  std::condition_variable caller_woken_;  // the caller waits for ready items
+  bool caller_waits_ = false;
   bool walker_waits_ = false;
-  bool matcher_waits_ = false;
-  std::vector<FicheLines*> free_;
+  int readers_waiting_ = 0;
+  std::vector<Slot*> free_;
+  // Items in walk order; elements never move while queued (a deque grows and
+  // shrinks at its ends only), so readers hold pointers to them.
   std::deque<Item> items_;
-  size_t loaded_units_ = 0;  // of the fiches queued or being matched
+  size_t ready_ = 0;         // the items at the front of items_ that are ready
+  std::deque<Item*> jobs_;   // fiches not yet taken by a reader, in walk order
+  size_t loaded_units_ = 0;  // of the fiches read and not yet released
+  bool walk_ended_ = false;
   bool cancelled_ = false;
-  std::exception_ptr failure_;  // written before the end item, read after it
+  std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -166,34 +258,37 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   raw.header += u'.';
   const std::string root = NormalPath(root_folder, context.current_folder);
 
-  // One thread walks and loads ahead; this one matches, so that reading and
-  // decoding the next fiche overlaps the search of the current one.
-  Handover handover(context.file_system, context.code_page);
+  // One thread walks; readers read and match fiches several at once; this one
+  // takes their results in walk order.
+  Pipeline pipeline(context.file_system, context.code_page);
   std::thread walker([&] {
     std::exception_ptr failure;
     try {
-      WalkFolders(root, context.file_system, context.collation, handover);
+      WalkFolders(root, context.file_system, context.collation, pipeline);
     } catch (...) {
       failure = std::current_exception();
     }
-    handover.Finish(failure);
+    pipeline.FinishWalk(failure);
   });
+  const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
+  std::vector<std::thread> reader_threads;
   struct Joiner {
-    Handover& handover;
+    Pipeline& pipeline;
     std::thread& walker;
+    std::vector<std::thread>& readers;
     ~Joiner() {
-      handover.Cancel();
+      pipeline.Cancel();
       walker.join();
+      for (std::thread& reader : readers) reader.join();
     }
-  } joiner{handover, walker};
+  } joiner{pipeline, walker, reader_threads};
+  for (unsigned i = 0; i < readers; ++i) reader_threads.emplace_back([&] { pipeline.Read(word); });
 
-  FicheMatcher matcher(word, context.code_page);
-  std::vector<size_t> matches;
   bool first_folder = true;
   for (;;) {
-    Handover::Item item = handover.Pop(context.progress);
-    if (item.kind == Handover::Item::kEnd) break;
-    if (item.kind == Handover::Item::kFolder) {
+    Pipeline::Item item = pipeline.Pop(context.progress);
+    if (item.kind == Pipeline::Item::kEnd) break;
+    if (item.kind == Pipeline::Item::kFolder) {
       if (first_folder) {
         raw.root_entered = item.entered;
       } else if (!item.entered && context.folder_not_entered) {
@@ -203,17 +298,17 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
       if (context.progress) context.progress();
       continue;
     }
-    if (item.kind == Handover::Item::kUnopened) {
+    if (!item.entered) {
+      pipeline.Release(item.slot);
       if (context.fiche_not_opened) context.fiche_not_opened(item.path);
       continue;
     }
-    const FicheLines& lines = *item.lines;
+    const FicheLines& lines = item.slot->lines;
     raw.term_count += lines.Count() / 2;
-    matcher.FindMatches(lines, matches);
-    raw.AddFicheResults(std::move(item.path), lines, matches);
-    handover.Release(item.lines);
+    raw.AddFicheResults(std::move(item.path), lines, item.slot->matches);
+    pipeline.Release(item.slot);
   }
-  if (handover.failure()) std::rethrow_exception(handover.failure());
+  if (pipeline.failure()) std::rethrow_exception(pipeline.failure());
   return raw;
 }
 

@@ -18,7 +18,7 @@ namespace quillane {
 struct SearchContext {
   const CodePage& code_page;   // the ANSI code page: matching and the fiches without BOM
   const Collation& collation;  // the order of each folder's fiches and sub-folders
-  FileSystem& file_system;     // used from one worker thread at a time
+  FileSystem& file_system;     // used from several threads at once
   std::string current_folder;  // completes a relative root; the search never changes it
   // Called now and then (at least once per folder) on the calling thread, so that
   // a window can keep painting; may be empty.

@@ -20,8 +20,9 @@ class RecordingVisitor : public WalkVisitor {
   void OnFolder(const std::string& path, bool entered) override {
     events.push_back((entered ? "folder " : "not entered ") + path);
   }
-  void OnFiche(const Folder& folder, const std::string& name, const std::string& path) override {
-    EXPECT_EQ(path, folder.path() + "/" + name);
+  void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+               const std::string& path) override {
+    EXPECT_EQ(path, folder->path() + "/" + name);
     events.push_back("fiche " + path);
   }
   std::vector<std::string> events;

@@ -152,6 +152,32 @@ TEST(SearchFichesTest, ManyFichesKeepWalkOrder) {
   EXPECT_EQ(found.term_count, 2 * expected.size());
 }
 
+// Fiches are read several at once, so a small fiche is ready before a big one
+// queued ahead of it, and big ones fill the memory allowed for reading ahead:
+// results still come in walk order, each fiche's once.
+TEST(SearchFichesTest, FichesOfVeryDifferentSizesKeepWalkOrder) {
+  FakeFileSystem lister;
+  std::vector<std::string> expected;
+  uint64_t terms = 0;
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/r/d%d/f%03d.fic", i / 70, i);
+    if (i % 37 == 5) {
+      lister.AddUnreadableFile(name);
+      continue;
+    }
+    std::vector<std::u16string> lines = {u"T", u"mot", u"word"};
+    if (i % 11 == 3) lines.resize(1 + 2 * 150'000, u"autre chose");  // about 1.6 million units
+    lister.AddFile(name, FicheBytes(lines));
+    terms += (lines.size() - 1) / 2;
+    expected.push_back(name);
+  }
+  const Found found = Search(u"mot", "/r", lister);
+  EXPECT_EQ(found.paths, expected);
+  EXPECT_EQ(found.term_count, terms);
+  EXPECT_EQ(found.not_opened.size(), 8u);
+}
+
 // The real file system: a relative root, the hidden folder, links, case of *.fic.
 TEST(SearchFichesTest, WalksARealTree) {
   TempFolder tree;
