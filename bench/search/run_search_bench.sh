@@ -4,7 +4,8 @@
 #   bench/search/run_search_bench.sh BIN TREE [RUNS]
 # BIN is the build's bin/ folder (quillane and read_fiches), TREE a tree written
 # by make_fiche_tree.py. Prints the median of each command, its ratio to the
-# plain read and to `rg -i -F -j1`, and its peak memory; the common word's anchor
+# plain read (one thread; "read, two threads" is the two-core floor) and to
+# `rg -i -F -j1`, and its peak memory; the common word's anchor
 # is `rg -i -F -N --with-filename WORD TREE | LC_ALL=C sort -u`, which gives
 # one line per distinct result as quillane does (in byte order).
 set -euo pipefail
@@ -27,9 +28,11 @@ printf '%s fiches, %s\n' "$(tr -cd '\0' < "$work/fiches" | wc -c)" \
   "$(du -sh --apparent-size "$tree" | cut -f1)"
 
 rg_glob=(--iglob '*.fic')
-names=("read" "quillane search, rare word" "rg -i -F -j1, rare word" "rg -i -F, rare word"
+names=("read" "read, two threads" "quillane search, rare word" "rg -i -F -j1, rare word"
+       "rg -i -F, rare word"
        "quillane search, common word" "rg -i -F, common word" "rg -i -F | sort -u, common word")
 commands=("$bin/read_fiches $work/fiches"
+          "$bin/read_fiches $work/fiches 2"
           "$quillane search $rare $tree"
           "rg -i -F -j1 ${rg_glob[*]} $rare $tree"
           "rg -i -F ${rg_glob[*]} $rare $tree"
@@ -61,6 +64,7 @@ for name, m in median.items():
 common, rare = median["quillane search, common word"], median["quillane search, rare word"]
 print(f"common word / rare word (quillane): {common / rare:.2f}")
 print(f"rare word / rg -i -F: {rare / median['rg -i -F, rare word']:.2f}")
+print(f"rare word / read, two threads: {rare / median['read, two threads']:.2f}")
 print(f"common word / rg -i -F | sort -u: {common / median['rg -i -F | sort -u, common word']:.2f}")
 PY
 
