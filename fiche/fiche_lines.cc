@@ -4,8 +4,10 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "platform/error.h"
@@ -18,13 +20,14 @@ namespace {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes UTF-8 after its byte order mark. Returns false for a character beyond
-// U+FFFF or a sequence that lacks a continuation byte: the text is then empty.
-bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  out.resize(bytes.size());
+// Decodes UTF-8 after its byte order mark into `out`, which has room for
+// bytes.size() units, and sets `count` to the units written. Returns false for
+// a character beyond U+FFFF or a sequence that lacks a continuation byte: the
+// text is then empty.
+bool DecodeUtf8(std::string_view bytes, char16_t* out, size_t& count) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  char16_t* o = out.data();
+  char16_t* o = out;
   size_t i = 0;
   while (i < n) {
     const unsigned char b = s[i];
@@ -49,9 +52,41 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
       return false;  // a four-byte sequence: a character beyond U+FFFF
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  count = static_cast<size_t>(o - out);
   return true;
 }
+
+enum class ByteOrder { kNone, kLittleEndian, kBigEndian };
+
+// The UTF-16 byte order that the first bytes announce, if any.
+ByteOrder Utf16Order(std::string_view bytes) {
+  if (bytes.size() < 2) return ByteOrder::kNone;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return ByteOrder::kLittleEndian;
+  if (b0 == 0xFE && b1 == 0xFF) return ByteOrder::kBigEndian;
+  return ByteOrder::kNone;
+}
+
+// A file read into units, two bytes a unit whatever they hold; `size` counts
+// the bytes.
+template <typename Units>
+class UnitsReadBuffer final : public ReadBuffer {
+ public:
+  explicit UnitsReadBuffer(Units& units) : units_(units) {}
+  char* Resize(size_t kept, size_t size) override {
+    if (kept == 0) units_.clear();  // nothing to copy when it grows
+    units_.resize((kept + 1) / 2);
+    units_.resize((size + 1) / 2);
+    size_ = size;
+    return reinterpret_cast<char*>(units_.data());
+  }
+  size_t size() const { return size_; }
+
+ private:
+  Units& units_;
+  size_t size_ = 0;
+};
 
 // Calls `on_line` with the start of each line of `text`, in order, and returns
 // where the last line ends. CR LF, CR, LF and U+2028 each end a line; LF then
@@ -103,52 +138,107 @@ size_t ForEachLine(std::u16string_view text, OnLine on_line) {
 
 }  // namespace
 
-void FicheLines::Load(const std::string& path, const CodePage& ansi) {
-  if (ReadWholeFile(path, bytes_, UINT64_MAX, kLoadMemoryFactor) != ReadFailure::kNone) {
-    throw CannotOpenFile(path);
-  }
+template <typename ReadInto>
+ReadFailure FicheLines::ReadAndDecode(ReadInto read, const CodePage& ansi) {
+  UnitsReadBuffer<Units> buffer(raw_);
+  const ReadFailure failure = read(buffer);
+  if (failure != ReadFailure::kNone) return failure;
   try {
-    Decode(bytes_, ansi);
+    DecodeRaw(buffer.size(), ansi);
   } catch (const std::bad_alloc&) {
-    Clear();
-    throw CannotOpenFile(path);
+    ReleaseMemory();
+    return ReadFailure::kTooLarge;
   }
-  // The bytes of a big file are not kept for the next one: the text is what
-  // its reader needs now.
-  constexpr size_t kKeptBytes = size_t{16} << 20;
-  if (bytes_.capacity() > kKeptBytes) std::string().swap(bytes_);  // assigning keeps the block
+  return ReadFailure::kNone;
 }
 
-void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
-    text_.resize((n - 2) / 2);
-    std::memcpy(text_.data(), s + 2, text_.size() * 2);  // the host is little-endian
-  } else if (n >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
-    text_.resize((n - 2) / 2);
-    for (size_t i = 0; i < text_.size(); ++i) {
-      text_[i] = static_cast<char16_t>((s[2 + 2 * i] << 8) | s[3 + 2 * i]);
-    }
-  } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
-    if (!DecodeUtf8(bytes.substr(3), text_)) text_.clear();
+void FicheLines::Load(const std::string& path, const CodePage& ansi) {
+  // Into raw_ alone, so that a failed read leaves the list as it was.
+  const ReadFailure failure = ReadAndDecode(
+      [&](ReadBuffer& buffer) {
+        return ReadWholeFile(path, buffer, UINT64_MAX, kLoadMemoryFactor);
+      },
+      ansi);
+  if (failure != ReadFailure::kNone) throw CannotOpenFile(path);
+}
+
+ReadFailure FicheLines::Read(FileSystem& file_system, const Folder& folder, const std::string& name,
+                             const CodePage& ansi) {
+  // The text's buffer takes the read, and stays the text's for a UTF-16 file:
+  // a big buffer is reused for the next big file.
+  Clear();
+  units_.swap(raw_);
+  return ReadAndDecode(
+      [&](ReadBuffer& buffer) {
+        return file_system.ReadFileInto(folder, name, buffer, kLoadMemoryFactor);
+      },
+      ansi);
+}
+
+void FicheLines::DecodeRaw(size_t size, const CodePage& ansi) {
+  const std::string_view bytes(reinterpret_cast<const char*>(raw_.data()), size);
+  const ByteOrder order = Utf16Order(bytes);
+  if (order == ByteOrder::kNone) {
+    DecodeBytes(bytes, ansi);
   } else {
-    ansi.FromAnsi(bytes, text_);
+    // The buffer becomes the text; the text's old buffer is kept for the next
+    // read.
+    units_.swap(raw_);
+    units_.resize(1 + (size - 2) / 2);  // an odd last byte is dropped
+    begin_ = 1;
+    if (order == ByteOrder::kBigEndian) {
+      for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
+    }
   }
   Split();
 }
 
-void FicheLines::Split() {
-  starts_.clear();
-  // A text of many short lines is mostly index: count them first, so that the
-  // index is allocated once at its size, never doubled past it.
-  constexpr size_t kCountFirstUnits = size_t{1} << 20;
-  if (text_.size() >= kCountFirstUnits) {
-    size_t count = 0;
-    ForEachLine(text_, [&](size_t) { ++count; });
-    starts_.reserve(count);
+void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
+  const ByteOrder order = Utf16Order(bytes);
+  if (order == ByteOrder::kNone) {
+    DecodeBytes(bytes, ansi);
+  } else {
+    units_.resize(1 + (bytes.size() - 2) / 2);
+    std::memcpy(units_.data(), bytes.data(), units_.size() * 2);  // the host is little-endian
+    begin_ = 1;
+    if (order == ByteOrder::kBigEndian) {
+      for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
+    }
   }
-  end_ = ForEachLine(text_, [&](size_t start) { starts_.push_back(start); });
+  Split();
+}
+
+void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
+  begin_ = 0;
+  units_.clear();  // nothing to copy when it grows
+  const size_t n = bytes.size();
+  if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    units_.resize(n - 3);
+    size_t count = 0;
+    units_.resize(DecodeUtf8(bytes.substr(3), units_.data(), count) ? count : 0);
+  } else {
+    units_.resize(n);
+    units_.resize(ansi.FromAnsi(bytes, units_.data()));
+  }
+}
+
+void FicheLines::Split() {
+  const std::u16string_view text = Text();
+  starts_.clear();
+  // Room for a line every 8 units at first: what is never written takes no
+  // memory. A text of shorter lines is mostly index: when that room is full,
+  // the lines left are counted, so that the index grows once, to its size,
+  // never doubled past it.
+  constexpr size_t kUnitsPerLine = 8;
+  starts_.reserve(text.size() / kUnitsPerLine + 16);
+  end_ = ForEachLine(text, [&](size_t start) {
+    if (starts_.size() == starts_.capacity()) {
+      size_t left = 0;
+      ForEachLine(text.substr(start), [&](size_t) { ++left; });
+      starts_.reserve(starts_.size() + left);
+    }
+    starts_.push_back(start);
+  });
 }
 
 std::string FicheLines::Bytes() const {
@@ -174,31 +264,46 @@ void FicheLines::Save(const std::string& path) const {
 
 std::u16string_view FicheLines::Line(size_t i) const {
   if (i >= starts_.size()) return {};
+  const std::u16string_view text = Text();
   const size_t start = starts_[i];
   size_t end = end_;
   if (i + 1 < starts_.size()) {
     // The line end before the next line: CR LF, or one character. A line never
     // holds a CR, so a CR right before that LF is part of the line end.
     end = starts_[i + 1] - 1;
-    if (text_[end] == 0x0A && end > start && text_[end - 1] == 0x0D) --end;
+    if (text[end] == 0x0A && end > start && text[end - 1] == 0x0D) --end;
   }
-  return std::u16string_view(text_).substr(start, end - start);
+  return text.substr(start, end - start);
 }
 
 void FicheLines::Append(std::u16string_view line) {
   const bool first = starts_.empty();
-  text_.resize(end_);
-  text_.append(line);  // before the line end: `line` may view text_ itself
-  if (!first) text_.insert(end_, 1, u'\n');
-  starts_.push_back(first ? 0 : end_ + 1);
-  end_ = text_.size();
+  const size_t at = begin_ + end_ + (first ? 0 : 1);
+  // `line` may view the text itself: its offset survives a new buffer.
+  const bool inside = !line.empty() && std::less_equal<>()(units_.data(), line.data()) &&
+                      std::less<>()(line.data(), units_.data() + units_.size());
+  const size_t from = inside ? static_cast<size_t>(line.data() - units_.data()) : 0;
+  units_.resize(std::max(units_.size(), at + line.size()));
+  const char16_t* source = inside ? units_.data() + from : line.data();
+  std::memmove(units_.data() + at, source, line.size() * 2);
+  if (!first) units_[at - 1] = u'\n';
+  units_.resize(at + line.size());
+  starts_.push_back(at - begin_);
+  end_ = units_.size() - begin_;
 }
 
 void FicheLines::Replace(size_t i, std::u16string_view line) {
   if (i >= starts_.size()) return;
-  const std::u16string copy(line);  // `line` may view text_ itself
+  const std::u16string copy(line);  // `line` may view the text itself
+  const size_t start = begin_ + starts_[i];
   const size_t old_length = Line(i).size();
-  text_.replace(starts_[i], old_length, copy);
+  const auto old_end = units_.begin() + static_cast<ptrdiff_t>(start + old_length);
+  if (copy.size() > old_length) {
+    units_.insert(old_end, copy.size() - old_length, u'\0');
+  } else {
+    units_.erase(old_end - static_cast<ptrdiff_t>(old_length - copy.size()), old_end);
+  }
+  std::copy(copy.begin(), copy.end(), units_.begin() + static_cast<ptrdiff_t>(start));
   // Unsigned arithmetic: a shorter line moves the rest back all the same.
   const size_t shift = copy.size() - old_length;
   for (size_t j = i + 1; j < starts_.size(); ++j) starts_[j] += shift;
@@ -206,16 +311,23 @@ void FicheLines::Replace(size_t i, std::u16string_view line) {
 }
 
 void FicheLines::Clear() {
-  text_.clear();
+  units_.clear();
+  begin_ = 0;
   starts_.clear();
   end_ = 0;
 }
 
 void FicheLines::ReleaseMemory() {
-  std::u16string().swap(text_);
-  std::vector<size_t>().swap(starts_);
-  std::string().swap(bytes_);
+  Units().swap(units_);
+  Units().swap(raw_);
+  Starts().swap(starts_);
+  begin_ = 0;
   end_ = 0;
+}
+
+size_t FicheLines::HeldBytes() const {
+  return (units_.capacity() + raw_.capacity()) * sizeof(char16_t) +
+         starts_.capacity() * sizeof(size_t);
 }
 
 }  // namespace quillane
