@@ -24,8 +24,10 @@ namespace {
 // bounded whatever the fiches' sizes.
 constexpr size_t kFicheSlots = 32;
 constexpr size_t kAheadUnits = size_t{4} << 20;
-// A slot that held a fiche bigger than this gives its memory back afterwards.
-constexpr size_t kLargeFicheUnits = size_t{256} << 10;
+// A slot keeps its buffers for the next fiche it holds; of the free slots, at
+// most one keeps more than this, so that big fiches in a row reuse one big
+// buffer and memory stays bounded.
+constexpr size_t kLargeSlotBytes = size_t{1} << 20;
 // Each side wakes the other once per this many fiches, not for every fiche:
 // waking a thread costs more than matching a small fiche.
 constexpr size_t kBatch = 16;
@@ -66,17 +68,8 @@ class Handover : public WalkVisitor {
       slot = free_.back();
       free_.pop_back();
     }
-    bool opened = file_system_.ReadFile(folder, name, bytes_, FicheLines::kLoadMemoryFactor) ==
-                  ReadFailure::kNone;
-    if (opened) {
-      try {
-        slot->Decode(bytes_, code_page_);
-      } catch (const std::bad_alloc&) {
-        slot->ReleaseMemory();
-        opened = false;  // too large for memory: as if it could not be opened
-      }
-    }
-    if (bytes_.capacity() > kLargeFicheUnits * sizeof(char16_t)) std::string().swap(bytes_);
+    // Too large for memory counts as could not be opened.
+    const bool opened = slot->Read(file_system_, folder, name, code_page_) == ReadFailure::kNone;
     if (!opened) {
       {
         std::lock_guard lock(mutex_);
@@ -118,7 +111,16 @@ class Handover : public WalkVisitor {
   }
   void Release(FicheLines* slot) {
     const size_t units = slot->Text().size();
-    if (units > kLargeFicheUnits) slot->ReleaseMemory();
+    if (slot->HeldBytes() > kLargeSlotBytes) {
+      bool keep;
+      {
+        std::lock_guard lock(mutex_);
+        keep = std::none_of(free_.begin(), free_.end(), [](const FicheLines* other) {
+          return other->HeldBytes() > kLargeSlotBytes;
+        });
+      }
+      if (!keep) slot->ReleaseMemory();
+    }
     std::lock_guard lock(mutex_);
     loaded_units_ -= std::min(loaded_units_, units);
     free_.push_back(slot);
@@ -141,7 +143,6 @@ class Handover : public WalkVisitor {
 
   FileSystem& file_system_;
   const CodePage& code_page_;
-  std::string bytes_;  // the last fiche's bytes, reused by the walking thread
   std::vector<FicheLines> slots_;
   mutable std::mutex mutex_;
   // Each side is woken only when it waits, and then once per batch.
