@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -88,52 +89,47 @@ class UnitsReadBuffer final : public ReadBuffer {
   size_t size_ = 0;
 };
 
-// Calls `on_line` with the start of each line of `text`, in order, and returns
-// where the last line ends. CR LF, CR, LF and U+2028 each end a line; LF then
-// CR is two ends; characters after the last line end make one more line.
-template <typename OnLine>
-size_t ForEachLine(std::u16string_view text, OnLine on_line) {
-  const char16_t* p = text.data();
-  const size_t n = text.size();
-  size_t start = 0;
-  size_t last_end = 0;
-  size_t skip_lf = SIZE_MAX;  // the LF right after a CR belongs to that CR's line end
-  auto line_end = [&](size_t i) __attribute__((always_inline)) {
-    if (i == skip_lf && p[i] == 0x0A) {
-      start = i + 1;
-      return;
-    }
-    on_line(start);
-    last_end = i;
-    if (p[i] == 0x0D) skip_lf = i + 1;
-    start = i + 1;
-  };
-  size_t i = 0;
+// Line ends are CR LF, CR, LF and U+2028; LF then CR is two ends. A line
+// starts right after each unit that closes a line end: an LF, a U+2028, or a
+// CR that no LF follows. Bit k of the mask is set when unit base + k of the
+// `n` units at `p` closes one; the mask covers units base to base + 63.
+constexpr size_t kMaskUnits = 64;
+
+uint64_t LineEndMask(const char16_t* p, size_t base, size_t n) {
+  uint64_t mask = 0;
 #ifdef __SSE2__
-  // Eight units at a time: most blocks hold no line end at all.
-  const __m128i cr = _mm_set1_epi16(0x0D);
-  const __m128i lf = _mm_set1_epi16(0x0A);
-  const __m128i ls = _mm_set1_epi16(0x2028);
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
-                                     _mm_cmpeq_epi16(v, ls));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & 0x5555u;
-    while (mask != 0) {
-      line_end(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
-      mask &= mask - 1;
+  if (base + kMaskUnits < n) {  // the unit after the block is there to look at
+    const __m128i cr = _mm_set1_epi16(0x0D);
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i ls = _mm_set1_epi16(0x2028);
+    auto closes = [&](size_t i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(v, cr));
+      return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, ls)), lone_cr);
+    };
+    for (size_t k = 0; k < kMaskUnits; k += 16) {
+      const __m128i bytes = _mm_packs_epi16(closes(base + k), closes(base + k + 8));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << k;
     }
+    return mask;
   }
 #endif
-  for (; i < n; ++i) {
-    const char16_t c = p[i];
-    if (c == 0x0D || c == 0x0A || c == 0x2028) line_end(i);
+  for (size_t k = 0; k < kMaskUnits && base + k < n; ++k) {
+    const char16_t c = p[base + k];
+    const bool lone_cr = c == 0x0D && !(base + k + 1 < n && p[base + k + 1] == 0x0A);
+    if (c == 0x0A || c == 0x2028 || lone_cr) mask |= uint64_t{1} << k;
   }
-  if (start < n) {
-    on_line(start);
-    last_end = n;
+  return mask;
+}
+
+// The units that close a line end at or after `from` (a multiple of kMaskUnits).
+size_t CountLineEnds(std::u16string_view text, size_t from) {
+  size_t count = 0;
+  for (size_t base = from; base < text.size(); base += kMaskUnits) {
+    count += static_cast<size_t>(std::popcount(LineEndMask(text.data(), base, text.size())));
   }
-  return last_end;
+  return count;
 }
 
 }  // namespace
@@ -224,21 +220,52 @@ void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
 
 void FicheLines::Split() {
   const std::u16string_view text = Text();
+  const size_t n = text.size();
   starts_.clear();
-  // Room for a line every 8 units at first: what is never written takes no
-  // memory. A text of shorter lines is mostly index: when that room is full,
-  // the lines left are counted, so that the index grows once, to its size,
-  // never doubled past it.
-  constexpr size_t kUnitsPerLine = 8;
-  starts_.reserve(text.size() / kUnitsPerLine + 16);
-  end_ = ForEachLine(text, [&](size_t start) {
-    if (starts_.size() == starts_.capacity()) {
-      size_t left = 0;
-      ForEachLine(text.substr(start), [&](size_t) { ++left; });
-      starts_.reserve(starts_.size() + left);
+  end_ = 0;
+  if (n == 0) return;
+  // Starts are written a block of kMaskUnits at a time, several ahead of the
+  // last one without a test each, into room past those written. Room for a line
+  // every 8 units at first: what is never written takes no memory. A text of
+  // shorter lines is mostly index: when that room is full, the line ends left
+  // are counted, so that the index grows once, to its size, never doubled.
+  constexpr size_t kAhead = 8;
+  constexpr size_t kSlack = kMaskUnits + kAhead;
+  size_t room = n / 8 + kSlack;
+  starts_.resize(room);
+  size_t* out = starts_.data();
+  size_t count = 0;
+  out[count++] = 0;
+  for (size_t base = 0; base < n; base += kMaskUnits) {
+    if (room - count < kSlack) {
+      room = count + CountLineEnds(text, base) + kSlack;
+      starts_.resize(count);
+      starts_.reserve(room);
+      starts_.resize(room);
+      out = starts_.data();
     }
-    starts_.push_back(start);
-  });
+    uint64_t mask = LineEndMask(text.data(), base, n);
+    const int ends = std::popcount(mask);
+    size_t* o = out + count;
+    for (size_t k = 0; k < kAhead; ++k) {  // most blocks close fewer lines
+      o[k] = base + static_cast<size_t>(std::countr_zero(mask)) + 1;
+      mask &= mask - 1;
+    }
+    for (size_t k = kAhead; k < static_cast<size_t>(ends); ++k) {
+      o[k] = base + static_cast<size_t>(std::countr_zero(mask)) + 1;
+      mask &= mask - 1;
+    }
+    count += static_cast<size_t>(ends);
+  }
+  // The last start opens a line only when text follows it; otherwise the last
+  // line ends with the text's last line end (CR LF is one).
+  if (out[count - 1] == n) {
+    --count;
+    end_ = n >= 2 && text[n - 1] == 0x0A && text[n - 2] == 0x0D ? n - 2 : n - 1;
+  } else {
+    end_ = n;
+  }
+  starts_.resize(count);
 }
 
 std::string FicheLines::Bytes() const {

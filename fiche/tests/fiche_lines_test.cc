@@ -151,6 +151,35 @@ TEST(FicheLinesDecode, ManyShortLinesAfterLongOnes) {
   }
 }
 
+// Line ends anywhere, across the blocks that the scan takes at once, split as
+// the rule says: checked against a plain split of random texts.
+TEST(FicheLinesDecode, RandomLineEndsSplitAsTheRuleSays) {
+  const char16_t units[] = {u'a', u'\r', u'\n', u'\u2028', u'\u0D0A', u'\u0A0D'};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    std::u16string text;
+    const size_t size = round * 7 % 300;
+    for (size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245 + 12345;
+      text += units[(seed >> 16) % (round % 2 ? 4 : std::size(units))];
+    }
+    L expected;
+    std::u16string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c != u'\r' && c != u'\n' && c != u'\u2028') {
+        line += c;
+        continue;
+      }
+      expected.push_back(line);
+      line.clear();
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    }
+    if (!line.empty()) expected.push_back(line);
+    EXPECT_EQ(Decode(Utf16Le(text)), expected) << "round " << round;
+  }
+}
+
 TEST(FicheLinesRead, ReadsEachEncodingAndReusesItsBuffers) {
   TempFolder folder;
   const std::string big_utf16 = Utf16Le(u"T\r\n" + std::u16string(3 << 20, u'é') + u"\r\nz");
