@@ -57,6 +57,19 @@ bool DecodeUtf8(std::string_view bytes, char16_t* out, size_t& count) {
   return true;
 }
 
+// Makes room for `n` elements, copying only those `v` holds. A big buffer
+// takes whole huge pages, so that a slightly bigger file next time needs no
+// new one.
+template <typename V>
+void Reserve(V& v, size_t n) {
+  if (n <= v.capacity()) return;
+  using T = typename V::value_type;
+  size_t bytes = n * sizeof(T);
+  if (bytes >= kHugePageBytes)
+    bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  v.reserve(bytes / sizeof(T));
+}
+
 enum class ByteOrder { kNone, kLittleEndian, kBigEndian };
 
 // The UTF-16 byte order that the first bytes announce, if any.
@@ -78,6 +91,7 @@ class UnitsReadBuffer final : public ReadBuffer {
   char* Resize(size_t kept, size_t size) override {
     if (kept == 0) units_.clear();  // nothing to copy when it grows
     units_.resize((kept + 1) / 2);
+    Reserve(units_, (size + 1) / 2);
     units_.resize((size + 1) / 2);
     size_ = size;
     return reinterpret_cast<char*>(units_.data());
@@ -194,6 +208,8 @@ void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
   if (order == ByteOrder::kNone) {
     DecodeBytes(bytes, ansi);
   } else {
+    units_.clear();  // nothing to copy when it grows
+    Reserve(units_, 1 + (bytes.size() - 2) / 2);
     units_.resize(1 + (bytes.size() - 2) / 2);
     std::memcpy(units_.data(), bytes.data(), units_.size() * 2);  // the host is little-endian
     begin_ = 1;
@@ -208,6 +224,7 @@ void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
   begin_ = 0;
   units_.clear();  // nothing to copy when it grows
   const size_t n = bytes.size();
+  Reserve(units_, n);
   if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     units_.resize(n - 3);
     size_t count = 0;
@@ -232,6 +249,7 @@ void FicheLines::Split() {
   constexpr size_t kAhead = 8;
   constexpr size_t kSlack = kMaskUnits + kAhead;
   size_t room = n / 8 + kSlack;
+  Reserve(starts_, room);
   starts_.resize(room);
   size_t* out = starts_.data();
   size_t count = 0;
@@ -240,7 +258,7 @@ void FicheLines::Split() {
     if (room - count < kSlack) {
       room = count + CountLineEnds(text, base) + kSlack;
       starts_.resize(count);
-      starts_.reserve(room);
+      Reserve(starts_, room);
       starts_.resize(room);
       out = starts_.data();
     }

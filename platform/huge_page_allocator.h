@@ -1,5 +1,5 @@
-// Allocators for big buffers (a fiche's text and line index, result lines, sort
-// items): blocks of 2 MB or more are aligned to 2 MB and offered to the kernel as
+// Allocators for big buffers (result lines, sort items, a fiche's text and line
+// index): blocks of 2 MB or more are aligned to 2 MB and offered to the kernel as
 // huge pages, so that filling hundreds of megabytes costs a page fault per 2 MB,
 // not per 4 kB. Smaller blocks come from operator new.
 #ifndef QUILLANE_PLATFORM_HUGE_PAGE_ALLOCATOR_H_
@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -45,20 +46,48 @@ struct HugePageAllocator {
   }
 };
 
-// The same for buffers that are written right after they grow: a vector's
-// resize() leaves new elements of a trivial type uninitialized instead of
-// zero-filling memory that is overwritten anyway.
+// Maps `bytes` (a multiple of kHugePageBytes) of zeroed memory aligned to
+// kHugePageBytes, offered as huge pages.
+inline void* MapHugePages(size_t bytes) {
+  const size_t mapped = bytes + kHugePageBytes;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (start + mapped > aligned + bytes) {
+    munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
+  }
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advice only
+  return reinterpret_cast<void*>(aligned);
+}
+
+// For buffers that are written right after they grow (a fiche's text and line
+// index): a vector's resize() leaves new elements of a trivial type
+// uninitialized instead of zero-filling memory that is overwritten anyway. Big
+// blocks are mapped and unmapped directly, so that their memory goes back to
+// the system as soon as it is freed, whatever sizes come and go.
 template <typename T>
-struct UninitializedHugePageAllocator : HugePageAllocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedHugePageAllocator<U>;
-  };
+struct UninitializedHugePageAllocator {
+  using value_type = T;
 
   UninitializedHugePageAllocator() = default;
   template <typename U>
   UninitializedHugePageAllocator(const UninitializedHugePageAllocator<U>&) {}
 
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(MapHugePages(RoundedBytes(bytes)));
+  }
+  void deallocate(T* p, size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kHugePageBytes) {
+      ::operator delete(p);
+    } else {
+      munmap(p, RoundedBytes(bytes));
+    }
+  }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -66,6 +95,15 @@ struct UninitializedHugePageAllocator : HugePageAllocator<T> {
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const UninitializedHugePageAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  static size_t RoundedBytes(size_t bytes) {
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   }
 };
 
