@@ -200,6 +200,7 @@ void FicheLines::DecodeRaw(size_t size, const CodePage& ansi) {
       for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
     }
   }
+  raw_.clear();  // only its memory is kept: a copy of the list copies none of it
   Split();
 }
 
