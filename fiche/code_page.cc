@@ -235,8 +235,12 @@ std::u16string CodePage::FromAnsi(std::string_view ansi) const {
 }
 
 void CodePage::FromAnsi(std::string_view ansi, std::u16string& out) const {
-  const Tables& t = *tables_;
   out.resize(ansi.size());
+  out.resize(FromAnsi(ansi, out.data()));
+}
+
+size_t CodePage::FromAnsi(std::string_view ansi, char16_t* out) const {
+  const Tables& t = *tables_;
   size_t j = 0;
   for (size_t i = 0; i < ansi.size(); ++i) {
     unsigned code = static_cast<unsigned char>(ansi[i]);
@@ -249,7 +253,7 @@ void CodePage::FromAnsi(std::string_view ansi, std::u16string& out) const {
     }
     out[j++] = t.from_code[code];
   }
-  out.resize(j);
+  return j;
 }
 
 void CodePage::AppendUtf8FromAnsi(std::string_view ansi, std::string& out) const {

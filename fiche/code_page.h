@@ -56,6 +56,9 @@ class CodePage {
   // every byte survives a round trip. A cut or unknown pair becomes U+FFFD.
   std::u16string FromAnsi(std::string_view ansi) const;
   void FromAnsi(std::string_view ansi, std::u16string& out) const;  // replaces `out`
+  // The same into `out`, which has room for ansi.size() units; returns the
+  // number of units written.
+  size_t FromAnsi(std::string_view ansi, char16_t* out) const;
   // FromAnsi's characters as UTF-8, appended to `out`; the text's UTF-16 form is
   // never held whole, so a long text costs only its UTF-8 form.
   void AppendUtf8FromAnsi(std::string_view ansi, std::string& out) const;

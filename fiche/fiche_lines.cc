@@ -4,8 +4,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "platform/error.h"
@@ -18,13 +21,14 @@ namespace {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes UTF-8 after its byte order mark. Returns false for a character beyond
-// U+FFFF or a sequence that lacks a continuation byte: the text is then empty.
-bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  out.resize(bytes.size());
+// Decodes UTF-8 after its byte order mark into `out`, which has room for
+// bytes.size() units, and sets `count` to the units written. Returns false for
+// a character beyond U+FFFF or a sequence that lacks a continuation byte: the
+// text is then empty.
+bool DecodeUtf8(std::string_view bytes, char16_t* out, size_t& count) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  char16_t* o = out.data();
+  char16_t* o = out;
   size_t i = 0;
   while (i < n) {
     const unsigned char b = s[i];
@@ -49,106 +53,238 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
       return false;  // a four-byte sequence: a character beyond U+FFFF
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  count = static_cast<size_t>(o - out);
   return true;
 }
 
-// Calls `on_line` with the start of each line of `text`, in order, and returns
-// where the last line ends. CR LF, CR, LF and U+2028 each end a line; LF then
-// CR is two ends; characters after the last line end make one more line.
-template <typename OnLine>
-size_t ForEachLine(std::u16string_view text, OnLine on_line) {
-  const char16_t* p = text.data();
-  const size_t n = text.size();
-  size_t start = 0;
-  size_t last_end = 0;
-  size_t skip_lf = SIZE_MAX;  // the LF right after a CR belongs to that CR's line end
-  auto line_end = [&](size_t i) __attribute__((always_inline)) {
-    if (i == skip_lf && p[i] == 0x0A) {
-      start = i + 1;
-      return;
-    }
-    on_line(start);
-    last_end = i;
-    if (p[i] == 0x0D) skip_lf = i + 1;
-    start = i + 1;
-  };
-  size_t i = 0;
+// Makes room for `n` elements, copying only those `v` holds. A big buffer
+// takes whole huge pages, so that a slightly bigger file next time needs no
+// new one.
+template <typename V>
+void Reserve(V& v, size_t n) {
+  if (n <= v.capacity()) return;
+  using T = typename V::value_type;
+  size_t bytes = n * sizeof(T);
+  if (bytes >= kHugePageBytes)
+    bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  v.reserve(bytes / sizeof(T));
+}
+
+enum class ByteOrder { kNone, kLittleEndian, kBigEndian };
+
+// The UTF-16 byte order that the first bytes announce, if any.
+ByteOrder Utf16Order(std::string_view bytes) {
+  if (bytes.size() < 2) return ByteOrder::kNone;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return ByteOrder::kLittleEndian;
+  if (b0 == 0xFE && b1 == 0xFF) return ByteOrder::kBigEndian;
+  return ByteOrder::kNone;
+}
+
+// A file read into units, two bytes a unit whatever they hold; `size` counts
+// the bytes.
+template <typename Units>
+class UnitsReadBuffer final : public ReadBuffer {
+ public:
+  explicit UnitsReadBuffer(Units& units) : units_(units) {}
+  char* Resize(size_t kept, size_t size) override {
+    if (kept == 0) units_.clear();  // nothing to copy when it grows
+    units_.resize((kept + 1) / 2);
+    Reserve(units_, (size + 1) / 2);
+    units_.resize((size + 1) / 2);
+    size_ = size;
+    return reinterpret_cast<char*>(units_.data());
+  }
+  size_t size() const { return size_; }
+
+ private:
+  Units& units_;
+  size_t size_ = 0;
+};
+
+// Line ends are CR LF, CR, LF and U+2028; LF then CR is two ends. A line
+// starts right after each unit that closes a line end: an LF, a U+2028, or a
+// CR that no LF follows. Bit k of the mask is set when unit base + k of the
+// `n` units at `p` closes one; the mask covers units base to base + 63.
+constexpr size_t kMaskUnits = 64;
+
+uint64_t LineEndMask(const char16_t* p, size_t base, size_t n) {
+  uint64_t mask = 0;
 #ifdef __SSE2__
-  // Eight units at a time: most blocks hold no line end at all.
-  const __m128i cr = _mm_set1_epi16(0x0D);
-  const __m128i lf = _mm_set1_epi16(0x0A);
-  const __m128i ls = _mm_set1_epi16(0x2028);
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
-                                     _mm_cmpeq_epi16(v, ls));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & 0x5555u;
-    while (mask != 0) {
-      line_end(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
-      mask &= mask - 1;
+  if (base + kMaskUnits < n) {  // the unit after the block is there to look at
+    const __m128i cr = _mm_set1_epi16(0x0D);
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i ls = _mm_set1_epi16(0x2028);
+    auto closes = [&](size_t i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(v, cr));
+      return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, ls)), lone_cr);
+    };
+    for (size_t k = 0; k < kMaskUnits; k += 16) {
+      const __m128i bytes = _mm_packs_epi16(closes(base + k), closes(base + k + 8));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << k;
     }
+    return mask;
   }
 #endif
-  for (; i < n; ++i) {
-    const char16_t c = p[i];
-    if (c == 0x0D || c == 0x0A || c == 0x2028) line_end(i);
+  for (size_t k = 0; k < kMaskUnits && base + k < n; ++k) {
+    const char16_t c = p[base + k];
+    const bool lone_cr = c == 0x0D && !(base + k + 1 < n && p[base + k + 1] == 0x0A);
+    if (c == 0x0A || c == 0x2028 || lone_cr) mask |= uint64_t{1} << k;
   }
-  if (start < n) {
-    on_line(start);
-    last_end = n;
+  return mask;
+}
+
+// The units that close a line end at or after `from` (a multiple of kMaskUnits).
+size_t CountLineEnds(std::u16string_view text, size_t from) {
+  size_t count = 0;
+  for (size_t base = from; base < text.size(); base += kMaskUnits) {
+    count += static_cast<size_t>(std::popcount(LineEndMask(text.data(), base, text.size())));
   }
-  return last_end;
+  return count;
 }
 
 }  // namespace
 
-void FicheLines::Load(const std::string& path, const CodePage& ansi) {
-  if (ReadWholeFile(path, bytes_, UINT64_MAX, kLoadMemoryFactor) != ReadFailure::kNone) {
-    throw CannotOpenFile(path);
-  }
+template <typename ReadInto>
+ReadFailure FicheLines::ReadAndDecode(ReadInto read, const CodePage& ansi) {
+  UnitsReadBuffer<Units> buffer(raw_);
+  const ReadFailure failure = read(buffer);
+  if (failure != ReadFailure::kNone) return failure;
   try {
-    Decode(bytes_, ansi);
+    DecodeRaw(buffer.size(), ansi);
   } catch (const std::bad_alloc&) {
-    Clear();
-    throw CannotOpenFile(path);
+    ReleaseMemory();
+    return ReadFailure::kTooLarge;
   }
-  // The bytes of a big file are not kept for the next one: the text is what
-  // its reader needs now.
-  constexpr size_t kKeptBytes = size_t{16} << 20;
-  if (bytes_.capacity() > kKeptBytes) std::string().swap(bytes_);  // assigning keeps the block
+  return ReadFailure::kNone;
+}
+
+void FicheLines::Load(const std::string& path, const CodePage& ansi) {
+  // Into raw_ alone, so that a failed read leaves the list as it was.
+  const ReadFailure failure = ReadAndDecode(
+      [&](ReadBuffer& buffer) {
+        return ReadWholeFile(path, buffer, UINT64_MAX, kLoadMemoryFactor);
+      },
+      ansi);
+  if (failure != ReadFailure::kNone) throw CannotOpenFile(path);
+}
+
+ReadFailure FicheLines::Read(FileSystem& file_system, const Folder& folder, const std::string& name,
+                             const CodePage& ansi) {
+  // The text's buffer takes the read, and stays the text's for a UTF-16 file:
+  // a big buffer is reused for the next big file.
+  Clear();
+  units_.swap(raw_);
+  return ReadAndDecode(
+      [&](ReadBuffer& buffer) {
+        return file_system.ReadFileInto(folder, name, buffer, kLoadMemoryFactor);
+      },
+      ansi);
+}
+
+void FicheLines::DecodeRaw(size_t size, const CodePage& ansi) {
+  const std::string_view bytes(reinterpret_cast<const char*>(raw_.data()), size);
+  const ByteOrder order = Utf16Order(bytes);
+  if (order == ByteOrder::kNone) {
+    DecodeBytes(bytes, ansi);
+  } else {
+    // The buffer becomes the text; the text's old buffer is kept for the next
+    // read.
+    units_.swap(raw_);
+    units_.resize(1 + (size - 2) / 2);  // an odd last byte is dropped
+    begin_ = 1;
+    if (order == ByteOrder::kBigEndian) {
+      for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
+    }
+  }
+  raw_.clear();  // only its memory is kept: a copy of the list copies none of it
+  Split();
 }
 
 void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
-    text_.resize((n - 2) / 2);
-    std::memcpy(text_.data(), s + 2, text_.size() * 2);  // the host is little-endian
-  } else if (n >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
-    text_.resize((n - 2) / 2);
-    for (size_t i = 0; i < text_.size(); ++i) {
-      text_[i] = static_cast<char16_t>((s[2 + 2 * i] << 8) | s[3 + 2 * i]);
-    }
-  } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
-    if (!DecodeUtf8(bytes.substr(3), text_)) text_.clear();
+  const ByteOrder order = Utf16Order(bytes);
+  if (order == ByteOrder::kNone) {
+    DecodeBytes(bytes, ansi);
   } else {
-    ansi.FromAnsi(bytes, text_);
+    units_.clear();  // nothing to copy when it grows
+    Reserve(units_, 1 + (bytes.size() - 2) / 2);
+    units_.resize(1 + (bytes.size() - 2) / 2);
+    std::memcpy(units_.data(), bytes.data(), units_.size() * 2);  // the host is little-endian
+    begin_ = 1;
+    if (order == ByteOrder::kBigEndian) {
+      for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
+    }
   }
   Split();
 }
 
-void FicheLines::Split() {
-  starts_.clear();
-  // A text of many short lines is mostly index: count them first, so that the
-  // index is allocated once at its size, never doubled past it.
-  constexpr size_t kCountFirstUnits = size_t{1} << 20;
-  if (text_.size() >= kCountFirstUnits) {
+void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
+  begin_ = 0;
+  units_.clear();  // nothing to copy when it grows
+  const size_t n = bytes.size();
+  Reserve(units_, n);
+  if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    units_.resize(n - 3);
     size_t count = 0;
-    ForEachLine(text_, [&](size_t) { ++count; });
-    starts_.reserve(count);
+    units_.resize(DecodeUtf8(bytes.substr(3), units_.data(), count) ? count : 0);
+  } else {
+    units_.resize(n);
+    units_.resize(ansi.FromAnsi(bytes, units_.data()));
   }
-  end_ = ForEachLine(text_, [&](size_t start) { starts_.push_back(start); });
+}
+
+void FicheLines::Split() {
+  const std::u16string_view text = Text();
+  const size_t n = text.size();
+  starts_.clear();
+  end_ = 0;
+  if (n == 0) return;
+  // Starts are written a block of kMaskUnits at a time, several ahead of the
+  // last one without a test each, into room past those written. Room for a line
+  // every 8 units at first: what is never written takes no memory. A text of
+  // shorter lines is mostly index: when that room is full, the line ends left
+  // are counted, so that the index grows once, to its size, never doubled.
+  constexpr size_t kAhead = 8;
+  constexpr size_t kSlack = kMaskUnits + kAhead;
+  size_t room = n / 8 + kSlack;
+  Reserve(starts_, room);
+  starts_.resize(room);
+  size_t* out = starts_.data();
+  size_t count = 0;
+  out[count++] = 0;
+  for (size_t base = 0; base < n; base += kMaskUnits) {
+    if (room - count < kSlack) {
+      room = count + CountLineEnds(text, base) + kSlack;
+      starts_.resize(count);
+      Reserve(starts_, room);
+      starts_.resize(room);
+      out = starts_.data();
+    }
+    uint64_t mask = LineEndMask(text.data(), base, n);
+    const int ends = std::popcount(mask);
+    size_t* o = out + count;
+    for (size_t k = 0; k < kAhead; ++k) {  // most blocks close fewer lines
+      o[k] = base + static_cast<size_t>(std::countr_zero(mask)) + 1;
+      mask &= mask - 1;
+    }
+    for (size_t k = kAhead; k < static_cast<size_t>(ends); ++k) {
+      o[k] = base + static_cast<size_t>(std::countr_zero(mask)) + 1;
+      mask &= mask - 1;
+    }
+    count += static_cast<size_t>(ends);
+  }
+  // The last start opens a line only when text follows it; otherwise the last
+  // line ends with the text's last line end (CR LF is one).
+  if (out[count - 1] == n) {
+    --count;
+    end_ = n >= 2 && text[n - 1] == 0x0A && text[n - 2] == 0x0D ? n - 2 : n - 1;
+  } else {
+    end_ = n;
+  }
+  starts_.resize(count);
 }
 
 std::string FicheLines::Bytes() const {
@@ -174,31 +310,46 @@ void FicheLines::Save(const std::string& path) const {
 
 std::u16string_view FicheLines::Line(size_t i) const {
   if (i >= starts_.size()) return {};
+  const std::u16string_view text = Text();
   const size_t start = starts_[i];
   size_t end = end_;
   if (i + 1 < starts_.size()) {
     // The line end before the next line: CR LF, or one character. A line never
     // holds a CR, so a CR right before that LF is part of the line end.
     end = starts_[i + 1] - 1;
-    if (text_[end] == 0x0A && end > start && text_[end - 1] == 0x0D) --end;
+    if (text[end] == 0x0A && end > start && text[end - 1] == 0x0D) --end;
   }
-  return std::u16string_view(text_).substr(start, end - start);
+  return text.substr(start, end - start);
 }
 
 void FicheLines::Append(std::u16string_view line) {
   const bool first = starts_.empty();
-  text_.resize(end_);
-  text_.append(line);  // before the line end: `line` may view text_ itself
-  if (!first) text_.insert(end_, 1, u'\n');
-  starts_.push_back(first ? 0 : end_ + 1);
-  end_ = text_.size();
+  const size_t at = begin_ + end_ + (first ? 0 : 1);
+  // `line` may view the text itself: its offset survives a new buffer.
+  const bool inside = !line.empty() && std::less_equal<>()(units_.data(), line.data()) &&
+                      std::less<>()(line.data(), units_.data() + units_.size());
+  const size_t from = inside ? static_cast<size_t>(line.data() - units_.data()) : 0;
+  units_.resize(std::max(units_.size(), at + line.size()));
+  const char16_t* source = inside ? units_.data() + from : line.data();
+  std::memmove(units_.data() + at, source, line.size() * 2);
+  if (!first) units_[at - 1] = u'\n';
+  units_.resize(at + line.size());
+  starts_.push_back(at - begin_);
+  end_ = units_.size() - begin_;
 }
 
 void FicheLines::Replace(size_t i, std::u16string_view line) {
   if (i >= starts_.size()) return;
-  const std::u16string copy(line);  // `line` may view text_ itself
+  const std::u16string copy(line);  // `line` may view the text itself
+  const size_t start = begin_ + starts_[i];
   const size_t old_length = Line(i).size();
-  text_.replace(starts_[i], old_length, copy);
+  const auto old_end = units_.begin() + static_cast<ptrdiff_t>(start + old_length);
+  if (copy.size() > old_length) {
+    units_.insert(old_end, copy.size() - old_length, u'\0');
+  } else {
+    units_.erase(old_end - static_cast<ptrdiff_t>(old_length - copy.size()), old_end);
+  }
+  std::copy(copy.begin(), copy.end(), units_.begin() + static_cast<ptrdiff_t>(start));
   // Unsigned arithmetic: a shorter line moves the rest back all the same.
   const size_t shift = copy.size() - old_length;
   for (size_t j = i + 1; j < starts_.size(); ++j) starts_[j] += shift;
@@ -206,16 +357,23 @@ void FicheLines::Replace(size_t i, std::u16string_view line) {
 }
 
 void FicheLines::Clear() {
-  text_.clear();
+  units_.clear();
+  begin_ = 0;
   starts_.clear();
   end_ = 0;
 }
 
 void FicheLines::ReleaseMemory() {
-  std::u16string().swap(text_);
-  std::vector<size_t>().swap(starts_);
-  std::string().swap(bytes_);
+  Units().swap(units_);
+  Units().swap(raw_);
+  Starts().swap(starts_);
+  begin_ = 0;
   end_ = 0;
+}
+
+size_t FicheLines::HeldBytes() const {
+  return (units_.capacity() + raw_.capacity()) * sizeof(char16_t) +
+         starts_.capacity() * sizeof(size_t);
 }
 
 }  // namespace quillane

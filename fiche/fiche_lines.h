@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "fiche/code_page.h"
+#include "platform/file_system.h"
+#include "platform/huge_page_allocator.h"
+#include "platform/read_file.h"
 
 namespace quillane {
 
@@ -33,6 +36,14 @@ class FicheLines {
   // list then keeps what it held.
   void Load(const std::string& path, const CodePage& ansi);
 
+  // Replaces the list by the lines of the file `name` of `folder`, read and
+  // decoded as Load does: a UTF-16 file is read straight into the text, with
+  // no copy, and the buffers are reused from file to file. Returns the failure
+  // instead of throwing (kTooLarge also when the text or its index cannot have
+  // the memory it needs); the list is then empty.
+  ReadFailure Read(FileSystem& file_system, const Folder& folder, const std::string& name,
+                   const CodePage& ansi);
+
   // Replaces the list by the lines of `bytes`, decoded as Load does.
   void Decode(std::string_view bytes, const CodePage& ansi);
 
@@ -54,23 +65,40 @@ class FicheLines {
   void Clear();
   // Clear, and gives every buffer's memory back (Clear keeps it for reuse).
   void ReleaseMemory();
+  // The bytes that its buffers hold, in use or kept for reuse.
+  size_t HeldBytes() const;
 
   // The whole text, for fast scans: every line in order, each but the last
   // followed by its line end (CR LF, CR, LF or U+2028; lines added by Append or
   // Replace by LF), and the offset of line i in it. Anything after the last line
   // belongs to no line.
-  std::u16string_view Text() const { return text_; }
+  std::u16string_view Text() const {
+    return std::u16string_view(units_.data() + begin_, units_.size() - begin_);
+  }
   size_t LineStart(size_t i) const { return starts_[i]; }
 
  private:
+  // Buffers that grow without zero-filling what is written right after.
+  using Units = std::vector<char16_t, UninitializedHugePageAllocator<char16_t>>;
+  using Starts = std::vector<size_t, UninitializedHugePageAllocator<size_t>>;
+
+  // Reads with `read` (ReadFailure(ReadBuffer&)) into raw_, then decodes.
+  template <typename ReadInto>
+  ReadFailure ReadAndDecode(ReadInto read, const CodePage& ansi);
+  // Decodes the `size` bytes that raw_ holds: a UTF-16 file's buffer becomes the
+  // text's.
+  void DecodeRaw(size_t size, const CodePage& ansi);
+  // The text from UTF-8 or ANSI `bytes`, which must not lie in units_.
+  void DecodeBytes(std::string_view bytes, const CodePage& ansi);
   void Split();
 
   // A fiche in memory costs its text and 8 bytes a line: a line's length follows
   // from where the next one starts.
-  std::u16string text_;
-  std::vector<size_t> starts_;  // where each line starts in text_
-  size_t end_ = 0;              // where the last line ends in text_
-  std::string bytes_;           // the last small file read, kept to reuse its capacity
+  Units units_;       // the text from unit begin_ on
+  size_t begin_ = 0;  // 1 after a UTF-16 file, whose byte order mark stays in unit 0
+  Starts starts_;     // where each line starts in the text
+  size_t end_ = 0;    // where the last line ends in the text
+  Units raw_;         // the bytes of the last file read, or a buffer kept for the next
 };
 
 }  // namespace quillane

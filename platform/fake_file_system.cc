@@ -1,5 +1,7 @@
 #include "platform/fake_file_system.h"
 
+#include <algorithm>
+
 #include "platform/path.h"
 
 namespace quillane {
@@ -204,16 +206,17 @@ bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderList
   return true;
 }
 
-ReadFailure FakeFileSystem::ReadFile(const Folder& folder, const std::string& name,
-                                     std::string& bytes, unsigned /*memory_factor*/) {
+ReadFailure FakeFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
+                                         ReadBuffer& buffer, unsigned /*memory_factor*/) {
   std::lock_guard lock(mutex_);
   calls_.push_back("read " + JoinPath(folder.path(), name));
-  bytes.clear();
+  buffer.Resize(0, 0);
   const Node* node = Resolve(Child(RealPathOf(folder), name));
   if (node == nullptr) return ReadFailure::kMissing;
   if (node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
   if (node->kind != Node::kFile) return ReadFailure::kNotRegular;
-  bytes = node->data;
+  const std::string& bytes = node->data;
+  std::copy(bytes.begin(), bytes.end(), buffer.Resize(0, bytes.size()));
   return ReadFailure::kNone;
 }
 

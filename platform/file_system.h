@@ -96,11 +96,18 @@ class FileSystem {
   // listing cannot be read.
   virtual bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) = 0;
 
-  // Reads the whole file `name` of `folder` as ReadWholeFile does (a symbolic
-  // link to a file is followed; `memory_factor` as there). kCannotOpen when the
-  // file's path would be longer than the system allows.
-  virtual ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
-                               unsigned memory_factor = 0) = 0;
+  // Reads the whole file `name` of `folder` into `buffer` as ReadWholeFile does
+  // (a symbolic link to a file is followed; `memory_factor` as there).
+  // kCannotOpen when the file's path would be longer than the system allows.
+  virtual ReadFailure ReadFileInto(const Folder& folder, const std::string& name,
+                                   ReadBuffer& buffer, unsigned memory_factor = 0) = 0;
+
+  // The same into `bytes`, replacing what it held and reusing its capacity.
+  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
+                       unsigned memory_factor = 0) {
+    StringReadBuffer buffer(bytes);
+    return ReadFileInto(folder, name, buffer, memory_factor);
+  }
 
   // What `path` names, symbolic links followed.
   virtual PathKind KindOf(const std::string& path) = 0;

@@ -156,13 +156,13 @@ bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderLis
   return ok;
 }
 
-ReadFailure PosixFileSystem::ReadFile(const Folder& folder, const std::string& name,
-                                      std::string& bytes, unsigned memory_factor) {
+ReadFailure PosixFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
+                                          ReadBuffer& buffer, unsigned memory_factor) {
   if (folder.path().size() + 1 + name.size() >= PATH_MAX) {
-    bytes.clear();
+    buffer.Resize(0, 0);
     return ReadFailure::kCannotOpen;
   }
-  return ReadWholeFile(FdOf(folder), name, bytes, UINT64_MAX, memory_factor);
+  return ReadWholeFile(FdOf(folder), name, buffer, UINT64_MAX, memory_factor);
 }
 
 PathKind PosixFileSystem::KindOf(const std::string& path) {

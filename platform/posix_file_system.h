@@ -20,8 +20,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder, const std::string& name) override;
   std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
-  ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
-                       unsigned memory_factor = 0) override;
+  ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
+                           unsigned memory_factor = 0) override;
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,

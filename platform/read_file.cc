@@ -31,9 +31,14 @@ const char* ReadFailureText(ReadFailure failure) {
   return "";
 }
 
-ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
+char* StringReadBuffer::Resize(size_t /*kept*/, size_t size) {
+  bytes_.resize(size);
+  return bytes_.data();
+}
+
+ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& buffer,
                           uint64_t max_bytes, unsigned memory_factor) {
-  bytes.clear();
+  buffer.Resize(0, 0);
   const FileDescriptor file(
       openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) {
@@ -54,37 +59,52 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& b
     // One byte more than the size, so that the end is seen without a second
     // round when the file did not grow.
     size_t size = 0;
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t room = static_cast<size_t>(st.st_size) + 1;
+    char* data = buffer.Resize(0, room);
     for (;;) {
-      if (size == bytes.size()) {
+      if (size == room) {
         if (size > max_bytes) {
-          bytes.clear();
+          buffer.Resize(0, 0);
           return ReadFailure::kTooLarge;
         }
-        bytes.resize(bytes.size() * 2);
+        room *= 2;
+        data = buffer.Resize(size, room);
       }
-      const ssize_t n = read(file.get(), bytes.data() + size, bytes.size() - size);
+      const ssize_t n = read(file.get(), data + size, room - size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        bytes.clear();
+        buffer.Resize(0, 0);
         return ReadFailure::kReadError;
       }
       if (n == 0) break;
       size += static_cast<size_t>(n);
     }
     if (size > max_bytes) {
-      bytes.clear();
+      buffer.Resize(0, 0);
       return ReadFailure::kTooLarge;
     }
-    bytes.resize(size);
+    buffer.Resize(size, size);
   } catch (const std::bad_alloc&) {
-    bytes = std::string();
+    buffer.Resize(0, 0);
     return ReadFailure::kTooLarge;
   } catch (const std::length_error&) {
-    bytes = std::string();
+    buffer.Resize(0, 0);
     return ReadFailure::kTooLarge;
   }
   return ReadFailure::kNone;
+}
+
+ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
+                          uint64_t max_bytes, unsigned memory_factor) {
+  StringReadBuffer buffer(bytes);
+  const ReadFailure failure = ReadWholeFile(folder_fd, name, buffer, max_bytes, memory_factor);
+  if (failure == ReadFailure::kTooLarge) bytes = std::string();  // gives the memory back
+  return failure;
+}
+
+ReadFailure ReadWholeFile(const std::string& path, ReadBuffer& buffer, uint64_t max_bytes,
+                          unsigned memory_factor) {
+  return ReadWholeFile(AT_FDCWD, path, buffer, max_bytes, memory_factor);
 }
 
 ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, uint64_t max_bytes,

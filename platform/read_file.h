@@ -22,19 +22,52 @@ enum class ReadFailure {
 // A short English text for `failure` ("not a regular file", "too large", ...).
 const char* ReadFailureText(ReadFailure failure);
 
+// Memory that a read fills, sized by the reader as it learns the file's size, so
+// that a file can go straight where its caller wants it: no copy, and no zero
+// fill of memory that the read overwrites anyway.
+class ReadBuffer {
+ public:
+  // Makes room for `size` bytes and returns it; the first `kept` bytes (kept <=
+  // the size asked for last) are kept, the others may hold anything. When a
+  // read ends, the last size asked for is the number of bytes read (0 after a
+  // failure). May throw std::bad_alloc.
+  virtual char* Resize(size_t kept, size_t size) = 0;
+
+ protected:
+  ~ReadBuffer() = default;
+};
+
+// A ReadBuffer that is a string (zero-filled as it grows: for small files).
+class StringReadBuffer final : public ReadBuffer {
+ public:
+  explicit StringReadBuffer(std::string& bytes) : bytes_(bytes) {}
+  char* Resize(size_t kept, size_t size) override;
+
+ private:
+  std::string& bytes_;
+};
+
 // Reads the whole file `name` of the open folder `folder_fd` (AT_FDCWD: a path)
-// into `bytes`, replacing what it held and reusing its capacity. A symbolic link
+// into `buffer`. A symbolic link
 // is followed. Only regular files are read, opened without blocking, so that a
 // name can never block or feed endless bytes; a file larger than `max_bytes`
 // is not read. A file that grows while it is read is read to its end.
 // When `memory_factor` is not 0, a file that would need more memory than this
 // process can still take (its size times `memory_factor`, see MemoryFits) is
 // kTooLarge before anything is read; small files cost no system call for it.
-// Returns kNone on success; otherwise `bytes` is empty.
+// A file that shrinks while it is read gives the bytes that were there; nothing
+// is ever written past the room asked for.
+// Returns kNone on success; otherwise the buffer is resized to 0.
+ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& buffer,
+                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
+
+// The same into `bytes`, replacing what it held and reusing its capacity.
 ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
 
 // The same for a path.
+ReadFailure ReadWholeFile(const std::string& path, ReadBuffer& buffer,
+                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
 ReadFailure ReadWholeFile(const std::string& path, std::string& bytes,
                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
 

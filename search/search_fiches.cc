@@ -24,8 +24,10 @@ namespace {
 // bounded whatever the fiches' sizes.
 constexpr size_t kFicheSlots = 32;
 constexpr size_t kAheadUnits = size_t{4} << 20;
-// A slot that held a fiche bigger than this gives its memory back afterwards.
-constexpr size_t kLargeFicheUnits = size_t{256} << 10;
+// A slot keeps its buffers for the next fiche it holds; of the free slots, at
+// most one keeps more than this, so that big fiches in a row reuse one big
+// buffer and memory stays bounded.
+constexpr size_t kLargeSlotBytes = size_t{1} << 20;
 // The calling thread is woken once this many fiches are ready, not for each,
 // and the walking thread once this many slots are free: waking a thread costs
 // more than matching a small fiche.
@@ -106,7 +108,6 @@ class Pipeline : public WalkVisitor {
   // has ended and no fiche is left, or the search is cancelled.
   void Read(std::u16string_view word) {
     FicheMatcher matcher(word, code_page_);
-    std::string bytes;  // the last fiche's bytes, reused
     for (;;) {
       Item* item;
       {
@@ -125,7 +126,7 @@ class Pipeline : public WalkVisitor {
       // The item stays where it is until it is ready: the caller takes only ready ones.
       bool opened;
       try {
-        opened = ReadAndMatch(*item, matcher, bytes);
+        opened = ReadAndMatch(*item, matcher);
       } catch (...) {
         Cancel(std::current_exception());
         return;
@@ -163,7 +164,19 @@ class Pipeline : public WalkVisitor {
   // Gives a fiche's slot back once its results are taken.
   void Release(Slot* slot) {
     const size_t units = slot->lines.Text().size();
-    if (units > kLargeFicheUnits) slot->lines.ReleaseMemory();
+    if (slot->lines.HeldBytes() > kLargeSlotBytes) {
+      bool keep;
+      {
+        std::lock_guard lock(mutex_);
+        keep = std::none_of(free_.begin(), free_.end(), [](const Slot* other) {
+          return other->lines.HeldBytes() > kLargeSlotBytes;
+        });
+      }
+      if (!keep) slot->lines.ReleaseMemory();
+    }
+    if (slot->matches.capacity() > kLargeSlotBytes / sizeof(size_t)) {
+      std::vector<size_t>().swap(slot->matches);
+    }
     std::lock_guard lock(mutex_);
     const bool was_full = loaded_units_ >= kAheadUnits;
     loaded_units_ -= std::min(loaded_units_, units);
@@ -187,21 +200,13 @@ class Pipeline : public WalkVisitor {
  private:
   // Reads the item's fiche into its slot and finds the lines that hold the word;
   // false when it could not be opened or would not fit in memory.
-  bool ReadAndMatch(Item& item, FicheMatcher& matcher, std::string& bytes) {
+  bool ReadAndMatch(const Item& item, FicheMatcher& matcher) {
     Slot& slot = *item.slot;
-    bool opened = file_system_.ReadFile(*item.folder, item.name, bytes,
-                                        FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
-    if (opened) {
-      try {
-        slot.lines.Decode(bytes, code_page_);
-      } catch (const std::bad_alloc&) {
-        slot.lines.ReleaseMemory();
-        opened = false;  // too large for memory: as if it could not be opened
-      }
+    if (slot.lines.Read(file_system_, *item.folder, item.name, code_page_) != ReadFailure::kNone) {
+      return false;
     }
-    if (bytes.capacity() > kLargeFicheUnits * sizeof(char16_t)) std::string().swap(bytes);
-    if (opened) matcher.FindMatches(slot.lines, slot.matches);
-    return opened;
+    matcher.FindMatches(slot.lines, slot.matches);
+    return true;
   }
 
   // With the lock held.

@@ -1,4 +1,4 @@
-// Load of a 50 MB UTF-16LE fiche, and To ANSI + upper case over its lines.
+// Load and read of a 50 MB UTF-16LE fiche, and To ANSI + upper case over its lines.
 // Run: build/bin/fiche_bench
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
+#include "platform/posix_file_system.h"
 
 namespace quillane {
 namespace {
@@ -50,6 +51,23 @@ void BM_Load(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fiche.Text().size() * 2 + 2));
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+// The search's read: through the file system straight into the text, the
+// buffers reused from one read to the next.
+void BM_Read(benchmark::State& state) {
+  const std::string& path = FichePath();
+  PosixFileSystem file_system;
+  const auto folder = file_system.OpenFolder(path.substr(0, path.rfind('/')));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  FicheLines fiche;
+  fiche.Read(file_system, *folder, name, CodePage::Windows1252());  // untimed, as above
+  for (auto _ : state) {
+    fiche.Read(file_system, *folder, name, CodePage::Windows1252());
+    benchmark::DoNotOptimize(fiche.Count());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fiche.Text().size() * 2 + 2));
+}
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 
 // Decode and split alone: the file already in memory.
 void BM_DecodeAndSplit(benchmark::State& state) {

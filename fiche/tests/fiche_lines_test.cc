@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/posix_file_system.h"
 #include "testing/error_of.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
@@ -131,6 +132,87 @@ TEST(FicheLinesDecode, LoneSurrogatesAndBinaryJunkLoad) {
     }
   }
   EXPECT_EQ(Decode(Utf16Le(u"\xD800x\xDC00")), L{u"\xD800x\xDC00"});
+}
+
+// Long lines first, then many short ones: the index outgrows the room it took
+// at first, and the lines left are counted from wherever that happens.
+TEST(FicheLinesDecode, ManyShortLinesAfterLongOnes) {
+  struct Case {
+    std::u16string end;  // repeated after the long lines
+    size_t ends_each;    // line ends it makes
+  } cases[] = {{u"\r\n", 1},     {u"\n", 1},     {u"\r", 1},   {u"\u2028", 1},
+               {u"\n\u2028", 2}, {u"\r\r\n", 2}, {u"a\r\n", 1}};
+  for (const Case& c : cases) {
+    std::u16string text = std::u16string(100, u'x') + u"\r\n" + std::u16string(100, u'y') + u"\r\n";
+    for (int i = 0; i < 3000; ++i) text += c.end;
+    L expected = {std::u16string(100, u'x'), std::u16string(100, u'y')};
+    expected.resize(2 + 3000 * c.ends_each, c.end.starts_with(u"a") ? u"a" : u"");
+    EXPECT_TRUE(Decode(Utf16Le(text)) == expected) << "ending " << c.end.size() << " units";
+  }
+}
+
+// Line ends anywhere, across the blocks that the scan takes at once, split as
+// the rule says: checked against a plain split of random texts.
+TEST(FicheLinesDecode, RandomLineEndsSplitAsTheRuleSays) {
+  const char16_t units[] = {u'a', u'\r', u'\n', u'\u2028', u'\u0D0A', u'\u0A0D'};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    std::u16string text;
+    const size_t size = round * 7 % 300;
+    for (size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245 + 12345;
+      text += units[(seed >> 16) % (round % 2 ? 4 : std::size(units))];
+    }
+    L expected;
+    std::u16string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c != u'\r' && c != u'\n' && c != u'\u2028') {
+        line += c;
+        continue;
+      }
+      expected.push_back(line);
+      line.clear();
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    }
+    if (!line.empty()) expected.push_back(line);
+    EXPECT_EQ(Decode(Utf16Le(text)), expected) << "round " << round;
+  }
+}
+
+TEST(FicheLinesRead, ReadsEachEncodingAndReusesItsBuffers) {
+  TempFolder folder;
+  const std::string big_utf16 = Utf16Le(u"T\r\n" + std::u16string(3 << 20, u'é') + u"\r\nz");
+  const std::string files[] = {
+      big_utf16,
+      Utf16Be(u"T\r\na\nb"),
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\r\n\xE2\x82\xAC",
+      "T\r\n\xE9t\xE9",
+      Utf16Le(u"T\r\na\u2028b"),
+      "\xFF\xFE"
+      "a\0b"s,
+      "",
+      big_utf16,
+      std::string(1 << 20, '\n'),
+  };
+  PosixFileSystem file_system;
+  const auto open = file_system.OpenFolder(folder.path());
+  FicheLines fiche;
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const std::string name = std::to_string(i) + ".fic";
+    folder.Write(name, files[i]);
+    ASSERT_EQ(fiche.Read(file_system, *open, name, CodePage::Windows1252()), ReadFailure::kNone);
+    FicheLines decoded;
+    decoded.Decode(files[i], CodePage::Windows1252());
+    ASSERT_EQ(fiche.Count(), decoded.Count()) << "file " << i;
+    size_t same = 0;
+    for (size_t j = 0; j < fiche.Count(); ++j) same += fiche.Line(j) == decoded.Line(j);
+    EXPECT_EQ(same, fiche.Count()) << "file " << i;
+  }
+  EXPECT_EQ(fiche.Read(file_system, *open, "missing.fic", CodePage::Windows1252()),
+            ReadFailure::kMissing);
+  EXPECT_EQ(fiche.Count(), 0u);
 }
 
 TEST(FicheLines, LineAndReplacePastTheEndAreQuiet) {

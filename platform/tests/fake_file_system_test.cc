@@ -42,5 +42,20 @@ TEST(FakeFileSystemTest, IdentitiesClimbFromTheRealFolderToTheRoot) {
   EXPECT_EQ(upward[2], file_system.IdentitiesUpward(*file_system.OpenFolder("/"))[0]);
 }
 
+TEST(FakeFileSystemTest, ReadsIntoAStringOrTheCallersBuffer) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/f/a.fic", "bytes");
+  file_system.AddUnreadableFile("/f/locked.fic");
+  const auto folder = file_system.OpenFolder("/f");
+  std::string bytes = "old";
+  StringReadBuffer buffer(bytes);
+  EXPECT_EQ(file_system.ReadFileInto(*folder, "a.fic", buffer), ReadFailure::kNone);
+  EXPECT_EQ(bytes, "bytes");
+  EXPECT_EQ(file_system.ReadFile(*folder, "locked.fic", bytes), ReadFailure::kCannotOpen);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(file_system.ReadFile(*folder, "a.fic", bytes), ReadFailure::kNone);
+  EXPECT_EQ(bytes, "bytes");
+}
+
 }  // namespace
 }  // namespace quillane

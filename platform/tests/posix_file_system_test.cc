@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "testing/temp_folder.h"
 
@@ -109,6 +112,47 @@ TEST(PosixFileSystemTest, ReadsFilesThroughTheirFolder) {
   EXPECT_EQ(file_system.ReadFile(*open, "pipe.fic", bytes), ReadFailure::kNotRegular);
   EXPECT_EQ(file_system.ReadFile(*open, std::string(PATH_MAX, 'x'), bytes),
             ReadFailure::kCannotOpen);
+}
+
+// Memory of exactly the size asked for, so that a write past it is caught
+// (under AddressSanitizer); the kept bytes are checked to survive a resize.
+class ExactReadBuffer final : public ReadBuffer {
+ public:
+  char* Resize(size_t kept, size_t size) override {
+    EXPECT_LE(kept, size_);
+    auto next = std::make_unique<char[]>(size);
+    std::copy(data_.get(), data_.get() + std::min(kept, size), next.get());
+    data_ = std::move(next);
+    size_ = size;
+    return data_.get();
+  }
+  std::string bytes() const { return std::string(data_.get(), size_); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+TEST(PosixFileSystemTest, ReadsIntoTheCallersBuffer) {
+  TempFolder folder;
+  const std::string big(3 << 20, 'z');
+  folder.Write("a.fic", "bytes");
+  folder.Write("big.fic", big);
+  PosixFileSystem file_system;
+  const auto open = file_system.OpenFolder(folder.path());
+  ExactReadBuffer buffer;
+  EXPECT_EQ(file_system.ReadFileInto(*open, "a.fic", buffer), ReadFailure::kNone);
+  EXPECT_EQ(buffer.bytes(), "bytes");
+  EXPECT_EQ(file_system.ReadFileInto(*open, "big.fic", buffer), ReadFailure::kNone);
+  EXPECT_EQ(buffer.bytes(), big);
+  EXPECT_EQ(file_system.ReadFileInto(*open, "missing.fic", buffer), ReadFailure::kMissing);
+  EXPECT_EQ(buffer.bytes(), "");
+  // A file whose size says 0 is read to its end, the buffer growing as it goes.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string cmdline(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(cmdline.size(), 1u);
+  EXPECT_EQ(ReadWholeFile("/proc/self/cmdline", buffer), ReadFailure::kNone);
+  EXPECT_EQ(buffer.bytes(), cmdline);
 }
 
 TEST(PosixFileSystemTest, KindsAndExistingNames) {
