@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/error.h"
@@ -266,7 +268,16 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   // One thread walks; readers read and match fiches several at once; this one
   // takes their results in walk order.
   Pipeline pipeline(context.file_system, context.code_page);
-  std::thread walker([&] {
+  // A thread that cannot be started lacks memory for its stack: fewer readers
+  // will do, but the walk and one reader are needed.
+  auto start = [](auto work) {
+    try {
+      return std::thread(std::move(work));
+    } catch (const std::system_error&) {
+      throw std::bad_alloc();
+    }
+  };
+  std::thread walker = start([&] {
     std::exception_ptr failure;
     try {
       WalkFolders(root, context.file_system, context.collation, pipeline);
@@ -275,8 +286,7 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
     }
     pipeline.FinishWalk(failure);
   });
-  const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
-  std::vector<std::thread> reader_threads;
+  std::vector<std::thread> readers;
   struct Joiner {
     Pipeline& pipeline;
     std::thread& walker;
@@ -286,8 +296,17 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
       walker.join();
       for (std::thread& reader : readers) reader.join();
     }
-  } joiner{pipeline, walker, reader_threads};
-  for (unsigned i = 0; i < readers; ++i) reader_threads.emplace_back([&] { pipeline.Read(word); });
+  } joiner{pipeline, walker, readers};
+  const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
+  readers.reserve(most);
+  for (unsigned i = 0; i < most; ++i) {
+    try {
+      readers.push_back(start([&] { pipeline.Read(word); }));
+    } catch (const std::bad_alloc&) {
+      if (readers.empty()) throw;
+      break;
+    }
+  }
 
   bool first_folder = true;
   for (;;) {

@@ -96,7 +96,7 @@ TEST(CommandBadInput, OutOfMemoryIsOneLineAndStatusOne) {
   }
   tree.Write("big.fic", FicheBytes(lines));
   int out_of_memory = 0;
-  for (rlim_t megabytes = 96; megabytes <= 320; megabytes += 64) {
+  for (rlim_t megabytes = 64; megabytes <= 320; megabytes += 32) {
     QuillaneOptions options;
     options.address_space_limit = megabytes << 20;
     const QuillaneRun run = RunQuillane({"search", "chat", tree.path()}, options);
