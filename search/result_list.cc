@@ -28,8 +28,9 @@ constexpr size_t kPrefixBytes = 16;
 // Below this many lines a second thread is not worth starting.
 constexpr size_t kLinesPerThread = 20'000;
 // Sorted lines are visited in batches of this many: each batch's output is held
-// until the batches before it are handed on.
-constexpr size_t kBatchLines = 16'384;
+// until the batches before it are handed on, and its lines, read ahead, stay in
+// the processor's cache until they are visited.
+constexpr size_t kBatchLines = 4096;
 
 std::u16string Decimal(uint64_t n) {
   std::u16string digits;
@@ -368,7 +369,14 @@ size_t VisitBatch(const SortLines& lines, Split from, Split to, std::vector<cons
   }
   RawResults::Parts last_parts;
   if (last) last_parts = lines.Of(*last);
-  // Lines are read in sort order, all over the raw buffer and the fiches: fetch ahead.
+  // Lines are read in sort order, all over the raw buffer: their first units are
+  // read ahead in a loop of independent loads, which overlap, where each load of
+  // the visits would wait alone.
+  char16_t touched = 0;
+  for (const SortItem* item : order) {
+    if (item->line_length + item->partner_length != 0) touched |= *item->text;
+  }
+  asm volatile("" : : "r"(touched));
   constexpr size_t kAhead = 16;
   size_t distinct = 0;
   for (size_t k = 0; k < order.size(); ++k) {
