@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -189,14 +190,13 @@ class SortLines {
         code_page_(code_page),
         collation_(collation),
         shared_(raw, code_page),
-        items_(allocator_.allocate(raw.size())),
         count_(raw.size()),
+        items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
         second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_) {
     RunOnTwoThreads(second_run_start_ < count_, [&](int part) {
       PrepareRun(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part);
     });
   }
-  ~SortLines() { allocator_.deallocate(items_, count_); }
   SortLines(const SortLines&) = delete;
   SortLines& operator=(const SortLines&) = delete;
 
@@ -268,11 +268,11 @@ class SortLines {
   // and sorts the others as run `part`.
   void PrepareRun(size_t begin, size_t end, int part) {
     PrepareItems(begin, end, part);
-    SortItem* const kept_end = std::remove_if(items_ + begin, items_ + end,
+    SortItem* const kept_end = std::remove_if(items_.get() + begin, items_.get() + end,
                                               [](const SortItem& item) { return item.dropped; });
-    std::sort(items_ + begin, kept_end,
+    std::sort(items_.get() + begin, kept_end,
               [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
-    runs_[part] = std::span<const SortItem>(items_ + begin, kept_end);
+    runs_[part] = std::span<const SortItem>(items_.get() + begin, kept_end);
   }
 
   void PrepareItems(size_t begin, size_t end, int part) {
@@ -298,7 +298,7 @@ class SortLines {
       run_changed = run_changed || item.text != raw_parts[0].data();
       if (i + 1 == end || raw_.records[i + 1].fiche != item.fiche) {
         if (run_changed && i > run_start) {
-          DropRepeatedPairs(std::span<SortItem>(items_ + run_start, i + 1 - run_start));
+          DropRepeatedPairs(std::span<SortItem>(items_.get() + run_start, i + 1 - run_start));
         }
         run_start = i + 1;
         run_changed = false;
@@ -339,10 +339,15 @@ class SortLines {
   const CodePage& code_page_;
   const Collation& collation_;
   const SharedParts shared_;
-  HugePageAllocator<SortItem> allocator_;
-  // One per record, written before it is read: never zero-filled.
-  SortItem* const items_;
   const size_t count_;
+  struct ItemsFree {
+    size_t count;
+    void operator()(SortItem* items) const {
+      HugePageAllocator<SortItem>().deallocate(items, count);
+    }
+  };
+  // One per record, written before it is read: never zero-filled.
+  const std::unique_ptr<SortItem[], ItemsFree> items_;
   const size_t second_run_start_;  // the first record of run 1
   std::span<const SortItem> runs_[2];
   std::deque<std::u16string> changed_texts_[2];  // by run
