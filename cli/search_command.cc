@@ -19,18 +19,17 @@ namespace quillane {
 
 namespace {
 
-// Output is gathered in blocks: a million result lines make one write call each
-// megabyte, not one per line.
-constexpr size_t kOutputBlock = size_t{1} << 20;
+// Appends the line made of `parts` to `out`, every control character but tab as
+// "?", so that a line of a fiche stays one line and never drives the terminal.
+void AppendLine(std::span<const std::u16string_view> parts, std::string& out) {
+  AppendPrintableUtf8(parts, out);
+  out += '\n';
+}
 
-// Prints the line made of `parts`, every control character but tab as "?", so
-// that a line of a fiche stays one line and never drives the terminal.
-bool PrintLine(std::span<const std::u16string_view> parts, std::string& buffer, bool last) {
-  AppendPrintableUtf8(parts, buffer);
-  buffer += '\n';
-  if (buffer.size() < kOutputBlock && !last) return true;
-  const bool written = std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
-  buffer.clear();
+// Writes `out` to the standard output and empties it; false when it failed.
+bool Write(std::string& out) {
+  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  out.clear();
   return written;
 }
 
@@ -68,17 +67,26 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   // The lines of the results memo, printed as they are sorted, without the copy
-  // that the window keeps.
-  std::string buffer;
-  const std::u16string_view header = raw.header;
-  bool written = PrintLine({&header, 1}, buffer, false);
-  const size_t distinct = ForEachDistinctResult(
-      raw, text.code_page, collation, [&](const RawResults::Parts& shown, size_t) {
-        written = PrintLine(shown, buffer, false) && written;
-      });
-  const std::u16string caption = CountCaption(distinct, raw.term_count);
-  const std::u16string_view caption_view = caption;
-  written = PrintLine({&caption_view, 1}, buffer, true) && written;
+  // that the window keeps: two threads each make the text of a batch of lines,
+  // written whole in its turn.
+  const auto write_line = [](std::u16string_view line) {
+    std::string out;
+    AppendLine({&line, 1}, out);
+    return Write(out);
+  };
+  bool written = write_line(raw.header);
+  // Each lane's text apart from the other's: they grow at once.
+  struct alignas(64) LaneText {
+    std::string text;
+  };
+  LaneText batches[2];
+  const size_t distinct = ForEachDistinctResultOnTwoThreads(
+      raw, text.code_page, collation,
+      [&](const RawResults::Parts& shown, size_t, int lane) {
+        AppendLine(shown, batches[lane].text);
+      },
+      [&](int lane) { written = Write(batches[lane].text) && written; });
+  written = write_line(CountCaption(distinct, raw.term_count)) && written;
   if (!written || std::fflush(stdout) != 0) {
     std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
     return kExitFailed;

@@ -1,9 +1,16 @@
 #include "search/result_list.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -21,6 +28,10 @@ namespace {
 constexpr size_t kPrefixBytes = 16;
 // Below this many lines a second thread is not worth starting.
 constexpr size_t kLinesPerThread = 20'000;
+// Sorted lines are visited in batches of this many: each batch's output is held
+// until the batches before it are handed on, and its lines, read ahead, stay in
+// the processor's cache until they are visited.
+constexpr size_t kBatchLines = 4096;
 
 std::u16string Decimal(uint64_t n) {
   std::u16string digits;
@@ -42,11 +53,9 @@ struct SortItem {
   uint32_t partner_length;
   uint32_t record;      // walk order breaks the last ties
   uint32_t fiche;       // its record's, kept here: records are read in walk order only
-  uint32_t key_length;  // < kPrefixBytes: the whole key
+  uint16_t key_length;  // < kPrefixBytes: the whole key
+  bool dropped;         // not sorted: it shows the same text as an earlier one of its fiche
 };
-
-// The record of an item that is not sorted.
-constexpr uint32_t kDropped = UINT32_MAX;
 
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
@@ -61,23 +70,25 @@ uint64_t BigEndian(const unsigned char* bytes) {
 class ShownText {
  public:
   ShownText(const CodePage& code_page, std::deque<std::u16string>& changed)
-      : code_page_(code_page), changed_(changed) {}
+      : code_page_(code_page), changed_(changed), unit_kept_(0x10000, kUnknown) {}
 
   std::u16string_view Of(std::u16string_view text) {
-    return RoundTrip(text) ? text : changed_.emplace_back(back_);
+    return Kept(text) ? text : changed_.emplace_back(back_);
   }
   // The shown `line` and `partner`, back to back in one view: where the raw
   // record keeps them when both are kept.
   std::u16string_view OfPair(std::u16string_view line, std::u16string_view partner,
                              uint32_t& line_length, uint32_t& partner_length) {
-    const bool line_kept = RoundTrip(line);
+    const bool line_kept = Kept(line);
     std::swap(back_, line_back_);
-    const bool partner_kept = RoundTrip(partner);
+    const bool partner_kept = Kept(partner);
     if (line_kept && partner_kept) {
       line_length = static_cast<uint32_t>(line.size());
       partner_length = static_cast<uint32_t>(partner.size());
       return {line.data(), line.size() + partner.size()};
     }
+    if (line_kept) line_back_ = line;
+    if (partner_kept) back_ = partner;
     line_length = static_cast<uint32_t>(line_back_.size());
     partner_length = static_cast<uint32_t>(back_.size());
     std::u16string& pair = changed_.emplace_back(line_back_);
@@ -86,6 +97,27 @@ class ShownText {
   }
 
  private:
+  enum : uint8_t { kUnknown, kKept, kChanged };
+
+  // True when `text` is its own shown form; otherwise leaves that form in back_.
+  // To ANSI takes a text character by character and each character's bytes read
+  // back alone, so a text whose units each come back alone comes back whole:
+  // most texts need no conversion.
+  bool Kept(std::u16string_view text) {
+    bool known_kept = true;
+    for (char16_t unit : text) {
+      uint8_t& kept = unit_kept_[unit];
+      if (kept == kUnknown) {
+        // A surrogate is never kept: a pair is one character, shown as "?".
+        kept = !U16_IS_SURROGATE(unit) && RoundTrip({&unit, 1}) ? kKept : kChanged;
+      }
+      if (kept == kChanged) {
+        known_kept = false;
+        break;
+      }
+    }
+    return known_kept || RoundTrip(text);
+  }
   // Leaves the shown form of `text` in back_; true when it is `text` itself.
   bool RoundTrip(std::u16string_view text) {
     code_page_.ToAnsi(text, ansi_);
@@ -95,6 +127,7 @@ class ShownText {
 
   const CodePage& code_page_;
   std::deque<std::u16string>& changed_;
+  std::vector<uint8_t> unit_kept_;  // by UTF-16 unit: whether it comes back alone
   std::string ansi_;
   std::u16string back_;
   std::u16string line_back_;
@@ -118,10 +151,64 @@ struct SharedParts {
       fiches.push_back({shown.Of(fiche.title), shown.Of(fiche.shown_path)});
     }
   }
+};
 
+// Runs `work(0)` on this thread and, if `both`, `work(1)` on a second one;
+// rethrows what either threw.
+void RunOnTwoThreads(bool both, const std::function<void(int)>& work) {
+  if (!both) return work(0);
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      work(1);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    work(0);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Where a batch of the merged order starts: how many lines of each run come before.
+struct Split {
+  size_t first;
+  size_t second;
+};
+
+// Every record as a sort item, sorted in one or two runs (one per thread), and the
+// shown text that each item stands for.
+class SortLines {
+ public:
+  SortLines(const RawResults& raw, const CodePage& code_page, const Collation& collation)
+      : raw_(raw),
+        code_page_(code_page),
+        collation_(collation),
+        shared_(raw, code_page),
+        count_(raw.size()),
+        items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
+        second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_) {
+    RunOnTwoThreads(second_run_start_ < count_, [&](int part) {
+      PrepareRun(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part);
+    });
+  }
+  SortLines(const SortLines&) = delete;
+  SortLines& operator=(const SortLines&) = delete;
+
+  // Run 0, then run 1 (empty when one thread did all).
+  std::span<const SortItem> run(int part) const { return runs_[part]; }
+  size_t size() const { return runs_[0].size() + runs_[1].size(); }
+
+  // The shown text of `item`, as the parts whose concatenation it is.
   RawResults::Parts Of(const SortItem& item) const {
     const std::u16string_view pair(item.text, item.line_length + item.partner_length);
-    const auto& fiche = fiches[item.fiche];
+    const auto& fiche = shared_.fiches[item.fiche];
+    const auto& separators = shared_.separators;
     return {pair.substr(0, item.line_length),
             separators[0],
             pair.substr(item.line_length),
@@ -131,70 +218,193 @@ struct SharedParts {
             fiche[1],
             separators[3]};
   }
+
+  // The sort order: the collation of the shown text, its code units, then the walk order.
+  bool Less(const SortItem& a, const SortItem& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (a.key_length != b.key_length) return a.key_length < b.key_length;
+    const RawResults::Parts x = Of(a);
+    const RawResults::Parts y = Of(b);
+    // Equal whole keys leave the code units; equal prefixes need the collator.
+    const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
+    if (c != 0) return c < 0;
+    return a.record < b.record;
+  }
+
+  // Whether two items, `a_parts` being the text of `a`, show the same text.
+  bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
+                const RawResults::Parts& b_parts) const {
+    // Lines whose key prefixes differ cannot be identical.
+    return a.high == b.high && a.low == b.low && a.key_length == b.key_length &&
+           CompareCodeUnits(a_parts, b_parts) == 0;
+  }
+
+  // Where the first `position` lines of the merged order end in each run.
+  Split SplitAt(size_t position) const {
+    const std::span<const SortItem> first = runs_[0], second = runs_[1];
+    size_t low = position > second.size() ? position - second.size() : 0;
+    size_t high = std::min(position, first.size());
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (Less(second[position - middle - 1], first[middle])) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return {low, position - low};
+  }
+
+  // Fetches ahead what Of(item) reads outside the item: its text and fiche (the
+  // fiches' titles and paths, fewer, stay at hand).
+  void Prefetch(const SortItem& item) const {
+    __builtin_prefetch(item.text);
+    __builtin_prefetch(&shared_.fiches[item.fiche]);
+  }
+
+ private:
+  // Makes the items of records [begin, end), drops those that need no sorting
+  // and sorts the others as run `part`.
+  void PrepareRun(size_t begin, size_t end, int part) {
+    PrepareItems(begin, end, part);
+    SortItem* const kept_end = std::remove_if(items_.get() + begin, items_.get() + end,
+                                              [](const SortItem& item) { return item.dropped; });
+    std::sort(items_.get() + begin, kept_end,
+              [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
+    runs_[part] = std::span<const SortItem>(items_.get() + begin, kept_end);
+  }
+
+  void PrepareItems(size_t begin, size_t end, int part) {
+    ShownText shown(code_page_, changed_texts_[part]);
+    unsigned char key[kPrefixBytes];
+    size_t run_start = begin;  // the first item of the current fiche's results
+    bool run_changed = false;  // whether the code page changed any of them
+    for (size_t i = begin; i < end; ++i) {
+      const RawResults::Parts raw_parts = raw_.LineParts(i);
+      SortItem& item = items_[i];
+      item.text =
+          shown.OfPair(raw_parts[0], raw_parts[2], item.line_length, item.partner_length).data();
+      item.record = static_cast<uint32_t>(i);
+      item.fiche = raw_.records[i].fiche;
+      item.dropped = false;
+      std::fill(key, key + kPrefixBytes, 0);
+      item.key_length =
+          static_cast<uint16_t>(collation_.SortKeyPrefix(Of(item), key, kPrefixBytes));
+      item.high = BigEndian(key);
+      item.low = BigEndian(key + 8);
+      // The search keeps no two alike records of one fiche (RawResults): only the
+      // code page can make two of them alike.
+      run_changed = run_changed || item.text != raw_parts[0].data();
+      if (i + 1 == end || raw_.records[i + 1].fiche != item.fiche) {
+        if (run_changed && i > run_start) {
+          DropRepeatedPairs(std::span<SortItem>(items_.get() + run_start, i + 1 - run_start));
+        }
+        run_start = i + 1;
+        run_changed = false;
+      }
+    }
+  }
+
+  // Marks, among the items of one fiche's results, those that show the same line
+  // and partner as an earlier one: their whole shown text is the same (they differ
+  // only by characters the code page lacks), so the first alone is sorted. Without
+  // this, many such results under a long title would make the sort compare that
+  // title again and again.
+  static void DropRepeatedPairs(std::span<SortItem> run) {
+    size_t slots = 4;
+    while (slots < 2 * run.size()) slots *= 2;
+    std::vector<size_t> kept(slots, 0);  // 1 + the index in `run` of a kept item
+    const std::hash<std::u16string_view> hash;
+    auto pair = [](const SortItem& item) {
+      return std::u16string_view(item.text, item.line_length + item.partner_length);
+    };
+    for (size_t k = 0; k < run.size(); ++k) {
+      SortItem& item = run[k];
+      size_t slot = (hash(pair(item)) + item.line_length) & (slots - 1);
+      bool seen = false;
+      for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
+        const SortItem& other = run[kept[slot] - 1];
+        seen = other.line_length == item.line_length && pair(other) == pair(item);
+      }
+      if (seen) {
+        item.dropped = true;
+      } else {
+        kept[slot] = k + 1;
+      }
+    }
+  }
+
+  const RawResults& raw_;
+  const CodePage& code_page_;
+  const Collation& collation_;
+  const SharedParts shared_;
+  const size_t count_;
+  struct ItemsFree {
+    size_t count;
+    void operator()(SortItem* items) const {
+      HugePageAllocator<SortItem>().deallocate(items, count);
+    }
+  };
+  // One per record, written before it is read: never zero-filled.
+  const std::unique_ptr<SortItem[], ItemsFree> items_;
+  const size_t second_run_start_;  // the first record of run 1
+  std::span<const SortItem> runs_[2];
+  std::deque<std::u16string> changed_texts_[2];  // by run
 };
 
-// Marks, among the items of one fiche's results, those that show the same line
-// and partner as an earlier one: their whole shown text is the same (they differ
-// only by characters the code page lacks), so the first alone is sorted. Without
-// this, many such results under a long title would make the sort compare that
-// title again and again.
-void DropRepeatedPairs(std::span<SortItem> run) {
-  size_t slots = 4;
-  while (slots < 2 * run.size()) slots *= 2;
-  std::vector<size_t> kept(slots, 0);  // 1 + the index in `run` of a kept item
-  const std::hash<std::u16string_view> hash;
-  auto pair = [](const SortItem& item) {
-    return std::u16string_view(item.text, item.line_length + item.partner_length);
-  };
-  for (size_t k = 0; k < run.size(); ++k) {
-    SortItem& item = run[k];
-    size_t slot = (hash(pair(item)) + item.line_length) & (slots - 1);
-    bool seen = false;
-    for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
-      const SortItem& other = run[kept[slot] - 1];
-      seen = other.line_length == item.line_length && pair(other) == pair(item);
-    }
-    if (seen) {
-      item.record = kDropped;
-    } else {
-      kept[slot] = k + 1;
-    }
+// Visits, in order, the distinct results of the merged order from `from` to `to`,
+// `order` being room for them; returns how many. A line is a duplicate when it
+// shows the same text as the one before it, which may lie before `from`.
+size_t VisitBatch(const SortLines& lines, Split from, Split to, std::vector<const SortItem*>& order,
+                  const std::function<void(const RawResults::Parts&, size_t)>& visit) {
+  const std::span<const SortItem> first = lines.run(0), second = lines.run(1);
+  order.clear();
+  const SortItem* a = first.data() + from.first;
+  const SortItem* const a_end = first.data() + to.first;
+  const SortItem* b = second.data() + from.second;
+  const SortItem* const b_end = second.data() + to.second;
+  while (a != a_end && b != b_end) order.push_back(lines.Less(*b, *a) ? b++ : a++);
+  for (; a != a_end; ++a) order.push_back(a);
+  for (; b != b_end; ++b) order.push_back(b);
+
+  const SortItem* last = from.first > 0 ? &first[from.first - 1] : nullptr;
+  if (from.second > 0 && (!last || lines.Less(*last, second[from.second - 1]))) {
+    last = &second[from.second - 1];
   }
+  RawResults::Parts last_parts;
+  if (last) last_parts = lines.Of(*last);
+  // Lines are read in sort order, all over the raw buffer: their first units are
+  // read ahead in a loop of independent loads, which overlap, where each load of
+  // the visits would wait alone.
+  char16_t touched = 0;
+  for (const SortItem* item : order) {
+    if (item->line_length + item->partner_length != 0) touched |= *item->text;
+  }
+  asm volatile("" : : "r"(touched));
+  constexpr size_t kAhead = 16;
+  size_t distinct = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k + kAhead < order.size()) lines.Prefetch(*order[k + kAhead]);
+    const SortItem& item = *order[k];
+    const RawResults::Parts parts = lines.Of(item);
+    if (last && lines.SameText(*last, last_parts, item, parts)) continue;
+    last = &item;
+    last_parts = parts;
+    ++distinct;
+    visit(parts, item.record);
+  }
+  return distinct;
 }
 
-// The sort items of records [begin, end), with their shown text; items that
-// cannot be shown are marked kDropped.
-void PrepareLines(const RawResults& raw, const SharedParts& shared, const CodePage& code_page,
-                  const Collation& collation, size_t begin, size_t end,
-                  std::deque<std::u16string>& changed,
-                  std::vector<SortItem, HugePageAllocator<SortItem>>& items) {
-  ShownText shown(code_page, changed);
-  unsigned char key[kPrefixBytes];
-  size_t run_start = begin;  // the first item of the current fiche's results
-  bool run_changed = false;  // whether the code page changed any of them
-  for (size_t i = begin; i < end; ++i) {
-    const RawResults::Parts raw_parts = raw.LineParts(i);
-    SortItem& item = items[i];
-    item.text =
-        shown.OfPair(raw_parts[0], raw_parts[2], item.line_length, item.partner_length).data();
-    item.record = static_cast<uint32_t>(i);
-    item.fiche = raw.records[i].fiche;
-    const RawResults::Parts parts = shared.Of(item);
-    std::fill(key, key + kPrefixBytes, 0);
-    item.key_length = static_cast<uint32_t>(collation.SortKeyPrefix(parts, key, kPrefixBytes));
-    item.high = BigEndian(key);
-    item.low = BigEndian(key + 8);
-    // The search keeps no two alike records of one fiche (RawResults): only the
-    // code page can make two of them alike.
-    run_changed = run_changed || item.text != raw_parts[0].data();
-    if (i + 1 == end || raw.records[i + 1].fiche != item.fiche) {
-      if (run_changed && i > run_start) {
-        DropRepeatedPairs(std::span<SortItem>(items.data() + run_start, i + 1 - run_start));
-      }
-      run_start = i + 1;
-      run_changed = false;
-    }
+// Where each batch of the merged order starts, and where the last ends.
+std::vector<Split> BatchSplits(const SortLines& lines) {
+  std::vector<Split> splits;
+  for (size_t position = 0; position < lines.size(); position += kBatchLines) {
+    splits.push_back(lines.SplitAt(position));
   }
+  splits.push_back({lines.run(0).size(), lines.run(1).size()});
+  return splits;
 }
 
 }  // namespace
@@ -207,68 +417,68 @@ std::string_view ResultList::FileListPath(size_t k) const {
   return k == 0 ? std::string_view() : std::string_view(paths[k - 1]);
 }
 
+// The sorter holds each line as ANSI text, compared as text of the code page: its
+// shown text. Each line's key prefix is computed once (half of them on a second
+// thread for big lists, which also sorts its half); only lines whose prefixes are
+// equal are compared through the collator. The two sorted halves are merged as
+// they are read.
 size_t ForEachDistinctResult(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
     const std::function<void(const RawResults::Parts& shown, size_t record)>& visit) {
-  // The sorter holds each line as ANSI text, compared as text of the code page:
-  // its shown text. Each line's key prefix is computed once (half of them on a
-  // second thread for big lists); only lines whose prefixes are equal are
-  // compared through the collator.
-  const size_t count = raw.size();
-  const SharedParts shared(raw, code_page);
-  std::deque<std::u16string> changed[2];
-  std::vector<SortItem, HugePageAllocator<SortItem>> items(count);
-  if (count >= 2 * kLinesPerThread) {
-    const size_t half = count / 2;
-    std::thread helper(
-        [&] { PrepareLines(raw, shared, code_page, collation, half, count, changed[1], items); });
-    PrepareLines(raw, shared, code_page, collation, 0, half, changed[0], items);
-    helper.join();
-  } else {
-    PrepareLines(raw, shared, code_page, collation, 0, count, changed[0], items);
-  }
-  std::erase_if(items, [](const SortItem& item) { return item.record == kDropped; });
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const RawResults::Parts x = shared.Of(a);
-    const RawResults::Parts y = shared.Of(b);
-    // Equal whole keys leave the code units; equal prefixes need the collator.
-    const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation.Compare(x, y);
-    if (c != 0) return c < 0;
-    return a.record < b.record;
-  });
-
-  // Identical shown texts now stand together; the first, the earliest found, is kept.
-  // Lines are read in sort order, all over the raw buffer and the fiches: fetch
-  // ahead, a fiche's entry before its title and path.
-  constexpr size_t kAhead = 8;
+  const SortLines lines(raw, code_page, collation);
+  const std::vector<Split> splits = BatchSplits(lines);
+  std::vector<const SortItem*> order;
   size_t distinct = 0;
-  const SortItem* last = nullptr;
-  RawResults::Parts last_parts;
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (k + 2 * kAhead < items.size())
-      __builtin_prefetch(&shared.fiches[items[k + 2 * kAhead].fiche]);
-    if (k + kAhead < items.size()) {
-      const SortItem& ahead = items[k + kAhead];
-      __builtin_prefetch(ahead.text);
-      __builtin_prefetch(shared.fiches[ahead.fiche][0].data());
-      __builtin_prefetch(shared.fiches[ahead.fiche][1].data());
-    }
-    const SortItem& item = items[k];
-    const RawResults::Parts parts = shared.Of(item);
-    // Lines whose key prefixes differ cannot be identical.
-    if (last && last->high == item.high && last->low == item.low &&
-        last->key_length == item.key_length && CompareCodeUnits(last_parts, parts) == 0) {
-      continue;
-    }
-    last = &item;
-    last_parts = parts;
-    ++distinct;
-    visit(parts, item.record);
+  for (size_t batch = 0; batch + 1 < splits.size(); ++batch) {
+    distinct += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit);
   }
   return distinct;
+}
+
+size_t ForEachDistinctResultOnTwoThreads(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation,
+    const std::function<void(const RawResults::Parts& shown, size_t record, int lane)>& visit,
+    const std::function<void(int lane)>& batch_done) {
+  const SortLines lines(raw, code_page, collation);
+  const std::vector<Split> splits = BatchSplits(lines);
+  const size_t batches = splits.size() - 1;
+  std::atomic<size_t> next_batch = 0;
+  std::mutex mutex;
+  std::condition_variable turn_changed;
+  size_t turn = 0;      // the batch whose batch_done comes next
+  bool failed = false;  // a lane stopped on an exception: the other stops too
+  size_t distinct[2] = {0, 0};
+  auto lane_work = [&](int lane) {
+    std::vector<const SortItem*> order;
+    const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t record) {
+      visit(shown, record, lane);
+    };
+    try {
+      for (size_t batch; (batch = next_batch++) < batches;) {
+        distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
+        {
+          std::unique_lock lock(mutex);
+          turn_changed.wait(lock, [&] { return turn == batch || failed; });
+          if (failed) return;
+        }
+        batch_done(lane);
+        {
+          const std::lock_guard lock(mutex);
+          ++turn;
+        }
+        turn_changed.notify_all();
+      }
+    } catch (...) {
+      {
+        const std::lock_guard lock(mutex);
+        failed = true;
+      }
+      turn_changed.notify_all();
+      throw;
+    }
+  };
+  RunOnTwoThreads(batches > 1, lane_work);
+  return distinct[0] + distinct[1];
 }
 
 std::u16string CountCaption(uint64_t results, uint64_t terms) {

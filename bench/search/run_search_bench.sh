@@ -5,9 +5,10 @@
 # BIN is the build's bin/ folder (quillane and read_fiches), TREE a tree written
 # by make_fiche_tree.py. Prints the median of each command, its ratio to the
 # plain read (one thread; "read, two threads" is the two-core floor) and to
-# `rg -i -F -j1`, and its peak memory; the common word's anchor
-# is `rg -i -F -N --with-filename WORD TREE | LC_ALL=C sort -u`, which gives
-# one line per distinct result as quillane does (in byte order).
+# `rg -i -F -j1`, and its peak memory; the anchor of the common word and of the
+# single letter "e" (millions of results) is
+# `rg -i -F -N --with-filename WORD TREE | LC_ALL=C sort -u`, which gives one line
+# per distinct result as quillane does (in byte order).
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -16,6 +17,7 @@ tree=$(realpath "$2")
 runs=${3:-10}
 rare=zéphyrine
 common=maison
+letter=e
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +32,8 @@ printf '%s fiches, %s\n' "$(tr -cd '\0' < "$work/fiches" | wc -c)" \
 rg_glob=(--iglob '*.fic')
 names=("read" "read, two threads" "quillane search, rare word" "rg -i -F -j1, rare word"
        "rg -i -F, rare word"
-       "quillane search, common word" "rg -i -F, common word" "rg -i -F | sort -u, common word")
+       "quillane search, common word" "rg -i -F, common word" "rg -i -F | sort -u, common word"
+       "quillane search, letter e" "rg -i -F | sort -u, letter e")
 commands=("$bin/read_fiches $work/fiches"
           "$bin/read_fiches $work/fiches 2"
           "$quillane search $rare $tree"
@@ -38,7 +41,9 @@ commands=("$bin/read_fiches $work/fiches"
           "rg -i -F ${rg_glob[*]} $rare $tree"
           "$quillane search $common $tree"
           "rg -i -F ${rg_glob[*]} $common $tree"
-          "rg -i -F -N --with-filename ${rg_glob[*]} $common $tree | LC_ALL=C sort -u")
+          "rg -i -F -N --with-filename ${rg_glob[*]} $common $tree | LC_ALL=C sort -u"
+          "$quillane search $letter $tree"
+          "rg -i -F -N --with-filename ${rg_glob[*]} $letter $tree | LC_ALL=C sort -u")
 arguments=()
 for i in "${!names[@]}"; do arguments+=(-n "${names[$i]}" "${commands[$i]}"); done
 hyperfine --warmup 3 --runs "$runs" --output=pipe --ignore-failure --style basic \
@@ -66,8 +71,12 @@ print(f"common word / rare word (quillane): {common / rare:.2f}")
 print(f"rare word / rg -i -F: {rare / median['rg -i -F, rare word']:.2f}")
 print(f"rare word / read, two threads: {rare / median['read, two threads']:.2f}")
 print(f"common word / rg -i -F | sort -u: {common / median['rg -i -F | sort -u, common word']:.2f}")
+letter = median["quillane search, letter e"]
+print(f"letter e / rg -i -F | sort -u: {letter / median['rg -i -F | sort -u, letter e']:.2f}")
 PY
 
-printf 'results: rare %s, common %s\n' \
+output=$("$quillane" search "$letter" "$tree" | wc -c)
+printf 'results: rare %s, common %s, letter e %s (%s MB printed)\n' \
   "$("$quillane" search "$rare" "$tree" | tail -1 | cut -d' ' -f1)" \
-  "$("$quillane" search "$common" "$tree" | tail -1 | cut -d' ' -f1)"
+  "$("$quillane" search "$common" "$tree" | tail -1 | cut -d' ' -f1)" \
+  "$("$quillane" search "$letter" "$tree" | tail -1 | cut -d' ' -f1)" "$((output / 1000000))"

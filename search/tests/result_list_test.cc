@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 
 namespace quillane {
 namespace {
@@ -125,6 +126,95 @@ TEST(BuildResultListTest, TitleAndPathAreShownThroughTheCodePageToo) {
   EXPECT_THAT(list.paths, ElementsAre("/d/\xCF\x89\tf.fic", "/d/\xCF\x89\tf.fic"));
   // The raw lines keep the text as found.
   EXPECT_EQ(raw.Line(0), u"b\u0159 : \u03A3 (" + title + u"\u00B7/d/\u03C9?f.fic\u00B8)");
+}
+
+// Big lists are sorted in two halves on two threads, merged as they are read
+// and visited in batches: the order, the duplicates dropped across the halves
+// and the first found kept are those of one plain sort, and the two-thread
+// visit hands the batches on in order.
+TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
+  std::mt19937 random(5);
+  const std::u16string letters = u"aAeéÉ z\u0159\u03A9";  // r with caron and omega change in ANSI
+  std::vector<std::pair<std::u16string, std::string>> found;
+  for (int i = 0; i < 60'000; ++i) {
+    std::u16string line;
+    const int length = 1 + random() % 6;
+    for (int k = 0; k < length; ++k) line += letters[random() % letters.size()];
+    found.emplace_back(line, "/f" + std::to_string(i));
+  }
+  const RawResults raw = Raw(found, 0);
+  const CodePage& code_page = CodePage::Windows1252();
+  const Collation collation;
+  const ResultList list = BuildResultList(raw, code_page, collation);
+
+  // The shown lines sorted, each with the path of its first finding.
+  std::vector<std::pair<std::u16string, std::string>> expected;
+  for (const auto& [line, path] : found) {
+    expected.emplace_back(Shown(code_page.FromAnsi(code_page.ToAnsi(line))), path);
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](const auto& a, const auto& b) { return collation.Less(a.first, b.first); });
+  expected.erase(std::unique(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 expected.end());
+  ASSERT_EQ(list.results.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_EQ(list.results[k], expected[k].first) << k;
+    ASSERT_EQ(list.paths[k], expected[k].second) << k;
+  }
+
+  std::vector<std::pair<std::u16string, std::string>> lane_results[2];
+  std::vector<std::pair<std::u16string, std::string>> handed_on;
+  const size_t distinct = ForEachDistinctResultOnTwoThreads(
+      raw, code_page, collation,
+      [&](const RawResults::Parts& shown, size_t record, int lane) {
+        std::u16string line;
+        for (std::u16string_view part : shown) line += part;
+        lane_results[lane].emplace_back(std::move(line), raw.Path(record));
+      },
+      [&](int lane) {
+        handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
+        lane_results[lane].clear();
+      });
+  EXPECT_EQ(distinct, expected.size());
+  EXPECT_EQ(handed_on, expected);
+}
+
+TEST(BuildResultListTest, TwoThreadVisitPassesOnWhatAVisitThrows) {
+  std::vector<std::pair<std::u16string, std::string>> found;
+  for (int i = 0; i < 50'000; ++i) {
+    const std::string number = std::to_string(i);
+    found.emplace_back(std::u16string(number.begin(), number.end()), "/f");
+  }
+  const RawResults raw = Raw(found, 0);
+  size_t visited = 0;
+  EXPECT_THROW(
+      ForEachDistinctResultOnTwoThreads(
+          raw, CodePage::Windows1252(), Collation(), [&](const RawResults::Parts&, size_t, int) {},
+          [&](int) {
+            if (++visited == 2) throw std::runtime_error("cannot write");
+          }),
+      std::runtime_error);
+}
+
+// A line whose every character comes back from ANSI alone is shown as it is;
+// any other goes through the code page whole, single- or double-byte.
+TEST(BuildResultListTest, ShownTextIsTheRoundTripInEveryCodePage) {
+  const std::u16string lines[] = {u"abc",          u"été \u0159",    u"\u03A9\u4E00\u3042",
+                                  u"x\U0001F600y", u"\xD800z\xDC00", u"\uFF71\u00E9"};
+  for (const char* name : {"windows-1252", "windows-1250", "windows-932"}) {
+    const CodePage code_page = CodePage::Open(name);
+    const auto shown = [&](std::u16string_view text) {
+      return code_page.FromAnsi(code_page.ToAnsi(text));
+    };
+    for (const std::u16string& line : lines) {
+      const ResultList list = BuildResultList(Raw({{line, "/p"}}, 0), code_page, Collation());
+      EXPECT_THAT(list.results,
+                  ElementsAre(shown(line) + shown(u" : ") + shown(u" (") + shown(u"T") +
+                              shown(u"\u00B7") + shown(u"/f") + shown(u"\u00B8)")))
+          << name;
+    }
+  }
 }
 
 }  // namespace
