@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fiche/fiche_lines.h"
-#include "search/huge_page_allocator.h"
+#include "platform/huge_page_allocator.h"
 
 namespace quillane {
 
@@ -49,7 +49,25 @@ struct RawResults {
   using Chunk =
       std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
   std::vector<Chunk> chunks;
-  std::vector<Record, HugePageAllocator<Record>> records;
+  // The records in blocks of a fixed size, so that millions of them are never
+  // copied to a buffer twice as big as they grow.
+  class RecordList {
+   public:
+    size_t size() const { return size_; }
+    const Record& operator[](size_t i) const { return blocks_[i >> kBlockBits][i & kBlockMask]; }
+    void push_back(const Record& record) {
+      if ((size_ & kBlockMask) == 0) blocks_.emplace_back().reserve(kBlockMask + 1);
+      blocks_.back().push_back(record);
+      ++size_;
+    }
+
+   private:
+    static constexpr size_t kBlockBits = 16;
+    static constexpr size_t kBlockMask = (size_t{1} << kBlockBits) - 1;
+    std::vector<std::vector<Record>> blocks_;
+    size_t size_ = 0;
+  };
+  RecordList records;
   std::vector<Fiche> fiches;
   // Count div 2 summed over every fiche read.
   uint64_t term_count = 0;

@@ -14,7 +14,7 @@
 #include <span>
 #include <thread>
 
-#include "search/huge_page_allocator.h"
+#include "platform/huge_page_allocator.h"
 
 namespace quillane {
 
