@@ -24,19 +24,21 @@ namespace {
 // Fiches read ahead of their turn: at most this many, holding at most about
 // kAheadUnits code units (plus the fiches being read), so that memory stays
 // bounded whatever the fiches' sizes.
-constexpr size_t kFicheSlots = 32;
+constexpr size_t kFicheSlots = 64;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot keeps its buffers for the next fiche it holds; of the free slots, at
 // most one keeps more than this, so that big fiches in a row reuse one big
 // buffer and memory stays bounded.
-constexpr size_t kLargeSlotBytes = size_t{1} << 20;
+constexpr size_t kLargeSlotBytes = size_t{512} << 10;
 // The calling thread is woken once this many fiches are ready, not for each,
 // and the walking thread once this many slots are free: waking a thread costs
 // more than matching a small fiche.
-constexpr size_t kBatch = 16;
+constexpr size_t kBatch = 32;
 // Readers waiting for fiches are woken once this many are queued, or when the
 // walk moves to another folder.
 constexpr size_t kJobBatch = 4;
+// Fiches a reader takes at a time: fewer hand-overs between threads.
+constexpr size_t kReaderBatch = 4;
 // Threads that read and match fiches, each its own fiche.
 constexpr unsigned kMostReaders = 4;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -106,12 +108,15 @@ class Pipeline : public WalkVisitor {
     caller_woken_.notify_one();
   }
 
-  // Reader threads: read and match queued fiches, in queue order, until the walk
-  // has ended and no fiche is left, or the search is cancelled.
+  // Reader threads: read and match queued fiches, in queue order, a few small
+  // ones at a time, until the walk has ended and no fiche is left, or the search
+  // is cancelled.
   void Read(std::u16string_view word) {
     FicheMatcher matcher(word, code_page_);
+    std::vector<Item*> taken;
+    std::vector<bool> opened;
+    size_t last_units = 0;  // of the last batch read
     for (;;) {
-      Item* item;
       {
         std::unique_lock lock(mutex_);
         while (!cancelled_ && (jobs_.empty() || loaded_units_ >= kAheadUnits)) {
@@ -122,29 +127,41 @@ class Pipeline : public WalkVisitor {
           --readers_waiting_;
         }
         if (cancelled_) return;
-        item = jobs_.front();
-        jobs_.pop_front();
+        // Half of what is queued, so that the other readers find work too; one
+        // at a time after big fiches, so that no reader holds several at once.
+        const size_t count = last_units >= kAheadUnits / 8
+                                 ? 1
+                                 : std::clamp<size_t>(jobs_.size() / 2, 1, kReaderBatch);
+        taken.assign(jobs_.begin(), jobs_.begin() + static_cast<ptrdiff_t>(count));
+        jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<ptrdiff_t>(count));
       }
-      // The item stays where it is until it is ready: the caller takes only ready ones.
-      bool opened;
+      // The items stay where they are until they are ready: the caller takes
+      // only ready ones.
+      opened.assign(taken.size(), false);
       try {
-        opened = ReadAndMatch(*item, matcher);
+        for (size_t i = 0; i < taken.size(); ++i) opened[i] = ReadAndMatch(*taken[i], matcher);
       } catch (...) {
         Cancel(std::current_exception());
         return;
       }
+      last_units = 0;
       std::lock_guard lock(mutex_);
-      item->entered = opened;
-      item->ready = true;
-      item->folder.reset();
-      if (opened) loaded_units_ += item->slot->lines.Text().size();
+      for (size_t i = 0; i < taken.size(); ++i) {
+        Item& item = *taken[i];
+        item.entered = opened[i];
+        item.ready = true;
+        item.folder.reset();
+        if (opened[i]) last_units += item.slot->lines.Text().size();
+      }
+      loaded_units_ += last_units;
       AdvanceReady();
     }
   }
 
-  // Calling thread. Waits for the next item in walk order, calling `idle` now
-  // and then.
-  Item Pop(const std::function<void()>& idle) {
+  // Calling thread. Waits for items in walk order and moves every one that is
+  // ready into `taken`, calling `idle` now and then while it waits.
+  void TakeReady(const std::function<void()>& idle, std::vector<Item>& taken) {
+    taken.clear();
     std::unique_lock lock(mutex_);
     while (ready_ == 0 && !failure_) {
       caller_waits_ = true;
@@ -157,32 +174,38 @@ class Pipeline : public WalkVisitor {
         lock.lock();
       }
     }
-    if (failure_) return Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}};
-    Item item = std::move(items_.front());
-    items_.pop_front();
-    --ready_;
-    return item;
-  }
-  // Gives a fiche's slot back once its results are taken.
-  void Release(Slot* slot) {
-    const size_t units = slot->lines.Text().size();
-    if (slot->lines.HeldBytes() > kLargeSlotBytes) {
-      bool keep;
-      {
-        std::lock_guard lock(mutex_);
-        keep = std::none_of(free_.begin(), free_.end(), [](const Slot* other) {
-          return other->lines.HeldBytes() > kLargeSlotBytes;
-        });
-      }
-      if (!keep) slot->lines.ReleaseMemory();
+    if (failure_) {
+      taken.push_back(Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}});
+      return;
     }
-    if (slot->matches.capacity() > kLargeSlotBytes / sizeof(size_t)) {
-      std::vector<size_t>().swap(slot->matches);
+    for (; ready_ > 0; --ready_) {
+      taken.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+  }
+  // Gives fiches' slots back once their results are taken.
+  void Release(const std::vector<Slot*>& slots) {
+    size_t units = 0;
+    for (Slot* slot : slots) {
+      units += slot->lines.Text().size();
+      if (slot->lines.HeldBytes() > kLargeSlotBytes) {
+        bool keep;
+        {
+          std::lock_guard lock(mutex_);
+          keep = std::none_of(free_.begin(), free_.end(), [](const Slot* other) {
+            return other->lines.HeldBytes() > kLargeSlotBytes;
+          });
+        }
+        if (!keep) slot->lines.ReleaseMemory();
+      }
+      if (slot->matches.capacity() > kLargeSlotBytes / sizeof(size_t)) {
+        std::vector<size_t>().swap(slot->matches);
+      }
     }
     std::lock_guard lock(mutex_);
     const bool was_full = loaded_units_ >= kAheadUnits;
     loaded_units_ -= std::min(loaded_units_, units);
-    free_.push_back(slot);
+    free_.insert(free_.end(), slots.begin(), slots.end());
     if (walker_waits_ && free_.size() >= kBatch) slot_freed_.notify_one();
     if (was_full && loaded_units_ < kAheadUnits) job_queued_.notify_all();
   }
@@ -309,28 +332,36 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   }
 
   bool first_folder = true;
-  for (;;) {
-    Pipeline::Item item = pipeline.Pop(context.progress);
-    if (item.kind == Pipeline::Item::kEnd) break;
-    if (item.kind == Pipeline::Item::kFolder) {
-      if (first_folder) {
-        raw.root_entered = item.entered;
-      } else if (!item.entered && context.folder_not_entered) {
-        context.folder_not_entered(item.path);
+  std::vector<Pipeline::Item> taken;
+  std::vector<Slot*> done;
+  for (bool ended = false; !ended;) {
+    pipeline.TakeReady(context.progress, taken);
+    done.clear();
+    for (Pipeline::Item& item : taken) {
+      if (item.kind == Pipeline::Item::kEnd) {
+        ended = true;
+        break;
       }
-      first_folder = false;
-      if (context.progress) context.progress();
-      continue;
+      if (item.kind == Pipeline::Item::kFolder) {
+        if (first_folder) {
+          raw.root_entered = item.entered;
+        } else if (!item.entered && context.folder_not_entered) {
+          context.folder_not_entered(item.path);
+        }
+        first_folder = false;
+        if (context.progress) context.progress();
+        continue;
+      }
+      done.push_back(item.slot);
+      if (!item.entered) {
+        if (context.fiche_not_opened) context.fiche_not_opened(item.path);
+        continue;
+      }
+      const FicheLines& lines = item.slot->lines;
+      raw.term_count += lines.Count() / 2;
+      raw.AddFicheResults(std::move(item.path), lines, item.slot->matches);
     }
-    if (!item.entered) {
-      pipeline.Release(item.slot);
-      if (context.fiche_not_opened) context.fiche_not_opened(item.path);
-      continue;
-    }
-    const FicheLines& lines = item.slot->lines;
-    raw.term_count += lines.Count() / 2;
-    raw.AddFicheResults(std::move(item.path), lines, item.slot->matches);
-    pipeline.Release(item.slot);
+    pipeline.Release(done);
   }
   if (pipeline.failure()) std::rethrow_exception(pipeline.failure());
   return raw;
