@@ -27,8 +27,10 @@ namespace {
 constexpr size_t kFicheSlots = 64;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot keeps its buffers for the next fiche it holds; of the free slots, at
-// most one keeps more than this, so that big fiches in a row reuse one big
-// buffer and memory stays bounded.
+// most kBigFreeSlots (one a reader) keep more than kLargeSlotBytes, and they are
+// taken first, so that big fiches in a row reuse big buffers and memory stays
+// bounded.
+constexpr ptrdiff_t kBigFreeSlots = 2;
 constexpr size_t kLargeSlotBytes = size_t{512} << 10;
 // The calling thread is woken once this many fiches are ready, not for each,
 // and the walking thread once this many slots are free: waking a thread costs
@@ -185,19 +187,16 @@ class Pipeline : public WalkVisitor {
   }
   // Gives fiches' slots back once their results are taken.
   void Release(const std::vector<Slot*>& slots) {
+    auto big = [](const Slot* slot) { return slot->lines.HeldBytes() > kLargeSlotBytes; };
+    ptrdiff_t big_free;
+    {
+      std::lock_guard lock(mutex_);
+      big_free = std::count_if(free_.begin(), free_.end(), big);
+    }
     size_t units = 0;
     for (Slot* slot : slots) {
       units += slot->lines.Text().size();
-      if (slot->lines.HeldBytes() > kLargeSlotBytes) {
-        bool keep;
-        {
-          std::lock_guard lock(mutex_);
-          keep = std::none_of(free_.begin(), free_.end(), [](const Slot* other) {
-            return other->lines.HeldBytes() > kLargeSlotBytes;
-          });
-        }
-        if (!keep) slot->lines.ReleaseMemory();
-      }
+      if (big(slot) && big_free++ >= kBigFreeSlots) slot->lines.ReleaseMemory();
       if (slot->matches.capacity() > kLargeSlotBytes / sizeof(size_t)) {
         std::vector<size_t>().swap(slot->matches);
       }
@@ -205,7 +204,14 @@ class Pipeline : public WalkVisitor {
     std::lock_guard lock(mutex_);
     const bool was_full = loaded_units_ >= kAheadUnits;
     loaded_units_ -= std::min(loaded_units_, units);
-    free_.insert(free_.end(), slots.begin(), slots.end());
+    // The walk takes slots from the back: those with big buffers first.
+    for (Slot* slot : slots) {
+      if (big(slot)) {
+        free_.push_back(slot);
+      } else {
+        free_.insert(free_.begin(), slot);
+      }
+    }
     if (walker_waits_ && free_.size() >= kBatch) slot_freed_.notify_one();
     if (was_full && loaded_units_ < kAheadUnits) job_queued_.notify_all();
   }
