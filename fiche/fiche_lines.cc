@@ -296,7 +296,7 @@ std::string FicheLines::Bytes() const {
   *o++ = '\xFE';
   for (size_t i = 0; i < Count(); ++i) {
     const std::u16string_view line = Line(i);
-    std::memcpy(o, line.data(), line.size() * 2);  // the host is little-endian
+    if (!line.empty()) std::memcpy(o, line.data(), line.size() * 2);  // the host is little-endian
     o += line.size() * 2;
     std::memcpy(o, "\r\0\n\0", 4);
     o += 4;
@@ -331,7 +331,7 @@ void FicheLines::Append(std::u16string_view line) {
   const size_t from = inside ? static_cast<size_t>(line.data() - units_.data()) : 0;
   units_.resize(std::max(units_.size(), at + line.size()));
   const char16_t* source = inside ? units_.data() + from : line.data();
-  std::memmove(units_.data() + at, source, line.size() * 2);
+  if (!line.empty()) std::memmove(units_.data() + at, source, line.size() * 2);
   if (!first) units_[at - 1] = u'\n';
   units_.resize(at + line.size());
   starts_.push_back(at - begin_);
