@@ -65,8 +65,7 @@ void Reserve(V& v, size_t n) {
   if (n <= v.capacity()) return;
   using T = typename V::value_type;
   size_t bytes = n * sizeof(T);
-  if (bytes >= kHugePageBytes)
-    bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  if (bytes >= kHugePageBytes) bytes = WholeHugePages(bytes);
   v.reserve(bytes / sizeof(T));
 }
 

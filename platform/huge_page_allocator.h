@@ -16,6 +16,11 @@ namespace quillane {
 
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
+// `bytes` rounded up to whole huge pages.
+inline constexpr size_t WholeHugePages(size_t bytes) {
+  return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
 template <typename T>
 struct HugePageAllocator {
   using value_type = T;
@@ -27,7 +32,7 @@ struct HugePageAllocator {
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const size_t rounded = WholeHugePages(bytes);
     void* p = std::aligned_alloc(kHugePageBytes, rounded);
     if (!p) throw std::bad_alloc();
     madvise(p, rounded, MADV_HUGEPAGE);  // advice only: its failure changes nothing
@@ -78,14 +83,14 @@ struct UninitializedHugePageAllocator {
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    return static_cast<T*>(MapHugePages(RoundedBytes(bytes)));
+    return static_cast<T*>(MapHugePages(WholeHugePages(bytes)));
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kHugePageBytes) {
       ::operator delete(p);
     } else {
-      munmap(p, RoundedBytes(bytes));
+      munmap(p, WholeHugePages(bytes));
     }
   }
   template <typename U>
@@ -99,11 +104,6 @@ struct UninitializedHugePageAllocator {
   template <typename U>
   bool operator==(const UninitializedHugePageAllocator<U>&) const {
     return true;
-  }
-
- private:
-  static size_t RoundedBytes(size_t bytes) {
-    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   }
 };
 
