@@ -68,6 +68,8 @@ class Pipeline : public WalkVisitor {
     std::string name;                      // a fiche's name in it
   };
 
+  static Item EndItem() { return Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}}; }
+
   Pipeline(FileSystem& file_system, const CodePage& code_page)
       : file_system_(file_system), code_page_(code_page), slots_(kFicheSlots) {
     for (Slot& slot : slots_) free_.push_back(&slot);
@@ -105,7 +107,7 @@ class Pipeline : public WalkVisitor {
     std::lock_guard lock(mutex_);
     if (failure && !failure_) failure_ = failure;
     walk_ended_ = true;
-    Push(Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}});
+    Push(EndItem());
     job_queued_.notify_all();
     caller_woken_.notify_one();
   }
@@ -177,7 +179,7 @@ class Pipeline : public WalkVisitor {
       }
     }
     if (failure_) {
-      taken.push_back(Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}});
+      taken.push_back(EndItem());
       return;
     }
     for (; ready_ > 0; --ready_) {
