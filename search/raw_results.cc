@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include "platform/utf.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 // Code units of one chunk: with the string's closing zero, one huge page.
 constexpr size_t kChunkUnits = kHugePageBytes / sizeof(char16_t) - 1;
+// A record's line and partner take fewer units than this: their lengths are kept
+// in 31 bits, and offsets in a chunk in 32.
+constexpr size_t kLongestRecordText = size_t{1} << 31;
 
 // The path as a result line shows it: its bytes decoded as UTF-8, and every
 // control character (a newline in a file name), a tab included, as "?", so that
@@ -25,19 +29,52 @@ std::u16string ShownPath(std::string_view path) {
 
 }  // namespace
 
+RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::u16string_view line,
+                         std::u16string_view partner) {
+  if (line.size() + partner.size() >= kLongestRecordText) throw std::bad_alloc();
+  const auto long_length = [](size_t length) { return length >= 0x8000; };
+  const size_t units =
+      4 + long_length(line.size()) + long_length(partner.size()) + line.size() + partner.size();
+  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < units) {
+    chunks.emplace_back().reserve(std::max(kChunkUnits, units));
+  }
+  RecordChunk& chunk = chunks.back();
+  const RecordPlace place{static_cast<uint32_t>(chunks.size() - 1),
+                          static_cast<uint32_t>(chunk.size())};
+  chunk += static_cast<char16_t>(fiche);
+  chunk += static_cast<char16_t>(fiche >> 16);
+  for (const size_t length : {line.size(), partner.size()}) {
+    if (long_length(length)) chunk += static_cast<char16_t>(0x8000 + (length >> 16));
+    chunk += static_cast<char16_t>(length);
+  }
+  chunk += line;
+  chunk += partner;
+  return place;
+}
+
+RawResults::Reader::Reader(const RawResults& raw, size_t first) : raw_(raw) {
+  if (first >= raw.count_) {
+    place_ = {static_cast<uint32_t>(raw.chunks.size()), 0};  // past the last record
+    return;
+  }
+  place_ = raw.places_[first / kPlaceEvery];
+  for (size_t i = first - first % kPlaceEvery; i < first; ++i) Next();
+}
+
+ResultRecord RawResults::Reader::Next() {
+  const RecordChunk& chunk = raw_.chunks[place_.chunk];
+  const ResultRecord record = ReadRecord(chunk.data() + place_.offset);
+  place_.offset =
+      static_cast<uint32_t>(record.partner.data() + record.partner.size() - chunk.data());
+  if (place_.offset == chunk.size()) place_ = {place_.chunk + 1, 0};
+  return record;
+}
+
 RawResults::Parts RawResults::LineParts(size_t i) const {
-  const Record& r = records[i];
-  const std::u16string_view both =
-      std::u16string_view(chunks[r.chunk]).substr(r.offset, r.line_length + r.partner_length);
-  const Fiche& fiche = fiches[r.fiche];
-  return {both.substr(0, r.line_length),
-          kAfterLine,
-          both.substr(r.line_length),
-          kAfterPartner,
-          fiche.title,
-          kAfterTitle,
-          fiche.shown_path,
-          kAfterPath};
+  const ResultRecord record = Record(i);
+  const Fiche& fiche = fiches[record.fiche];
+  return {record.line, kAfterLine,  record.partner,   kAfterPartner,
+          fiche.title, kAfterTitle, fiche.shown_path, kAfterPath};
 }
 
 std::u16string RawResults::Line(size_t i) const {
@@ -53,16 +90,9 @@ uint32_t RawResults::AddFiche(std::string path, std::u16string title) {
 }
 
 void RawResults::Add(uint32_t fiche, std::u16string_view line, std::u16string_view partner) {
-  const size_t length = line.size() + partner.size();
-  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < length) {
-    chunks.emplace_back().reserve(std::max(kChunkUnits, length));
-  }
-  Chunk& chunk = chunks.back();
-  records.push_back({static_cast<uint32_t>(chunks.size() - 1), static_cast<uint32_t>(chunk.size()),
-                     static_cast<uint32_t>(line.size()), static_cast<uint32_t>(partner.size()),
-                     fiche});
-  chunk += line;
-  chunk += partner;
+  const RecordPlace place = AppendRecord(chunks, fiche, line, partner);
+  if (count_ % kPlaceEvery == 0) places_.push_back(place);
+  ++count_;
 }
 
 void RawResults::AddFicheResults(std::string path, const FicheLines& lines,

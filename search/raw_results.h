@@ -20,54 +20,84 @@ inline constexpr std::u16string_view kAfterPartner = u" (";
 inline constexpr std::u16string_view kAfterTitle = u"\u00B7";  // "·", before the path
 inline constexpr std::u16string_view kAfterPath = u"\u00B8)";  // "¸)"
 
+// One result line as it is kept: the index of its fiche, its matching line and
+// its partner line. The title and path are its fiche's.
+struct ResultRecord {
+  uint32_t fiche;
+  std::u16string_view line;
+  std::u16string_view partner;
+};
+
+// Records kept back to back in chunks of code units, a huge page a chunk, so
+// that a growing buffer is never copied and a record costs a few units beside
+// its text: its fiche in two units, the length of its line and of its partner,
+// each in one unit below 0x8000 and in two otherwise, then the units of both.
+using RecordChunk =
+    std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
+
+// Where a record is kept: a chunk and the offset of its first unit there.
+struct RecordPlace {
+  uint32_t chunk;
+  uint32_t offset;
+};
+
+// Appends a record to the last of `chunks`, or to a new one when it does not fit
+// there; returns its place. Throws std::bad_alloc for a line and partner of 2^31
+// units or more.
+RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::u16string_view line,
+                         std::u16string_view partner);
+
+// The record whose first unit is at `at`; it ends where its partner ends.
+inline ResultRecord ReadRecord(const char16_t* at) {
+  ResultRecord record;
+  record.fiche = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 16;
+  at += 2;
+  auto length = [&at] {
+    uint32_t n = *at++;
+    if (n >= 0x8000) n = (n - 0x8000) << 16 | *at++;
+    return n;
+  };
+  const uint32_t line_length = length();
+  const uint32_t partner_length = length();
+  record.line = {at, line_length};
+  record.partner = {at + line_length, partner_length};
+  return record;
+}
+
 // The header line, then one record per result line, in the order the walk found
 // them. A result line is kept as its parts: its matching line and partner line,
 // copied, and its fiche's title and path, held once for all the results of that
 // fiche. So memory grows with what was read and found, never with a title's
 // length times its fiche's results.
-struct RawResults {
+class RawResults {
+ public:
   // A fiche that gave results.
   struct Fiche {
     std::string path;           // the real path (file-system bytes)
     std::u16string title;       // its line 0
     std::u16string shown_path;  // the path as its result lines show it
   };
-  struct Record {
-    uint32_t chunk;  // where the matching line and its partner are kept, back to back
-    uint32_t offset;
-    uint32_t line_length;
-    uint32_t partner_length;
-    uint32_t fiche;  // index in `fiches`
-  };
   // The matching line, " : ", its partner, " (", the title, "·", the shown path, "¸)".
   using Parts = std::array<std::u16string_view, 8>;
 
-  // "Résultats de la recherche sur / Results for: " + the word + ".".
-  std::u16string header;
-  // The matching lines and partners back to back, a huge page a chunk, so that a
-  // growing buffer is never copied.
-  using Chunk =
-      std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
-  std::vector<Chunk> chunks;
-  // The records in blocks of a fixed size, so that millions of them are never
-  // copied to a buffer twice as big as they grow.
-  class RecordList {
+  // Reads the records in walk order, from a given one on.
+  class Reader {
    public:
-    size_t size() const { return size_; }
-    const Record& operator[](size_t i) const { return blocks_[i >> kBlockBits][i & kBlockMask]; }
-    void push_back(const Record& record) {
-      if ((size_ & kBlockMask) == 0) blocks_.emplace_back().reserve(kBlockMask + 1);
-      blocks_.back().push_back(record);
-      ++size_;
-    }
+    Reader(const RawResults& raw, size_t first);
+    // Where the next record is kept.
+    RecordPlace place() const { return place_; }
+    // The next record; moves past it.
+    ResultRecord Next();
 
    private:
-    static constexpr size_t kBlockBits = 16;
-    static constexpr size_t kBlockMask = (size_t{1} << kBlockBits) - 1;
-    std::vector<std::vector<Record>> blocks_;
-    size_t size_ = 0;
+    const RawResults& raw_;
+    RecordPlace place_;
   };
-  RecordList records;
+
+  // "Résultats de la recherche sur / Results for: " + the word + ".".
+  std::u16string header;
+  // The records, in walk order.
+  std::vector<RecordChunk> chunks;
   std::vector<Fiche> fiches;
   // Count div 2 summed over every fiche read.
   uint64_t term_count = 0;
@@ -75,13 +105,15 @@ struct RawResults {
   // line and the term count is 0.
   bool root_entered = false;
 
-  size_t size() const { return records.size(); }
+  size_t size() const { return count_; }
+  // Record i; each call reads from the nearest of every 64th place kept.
+  ResultRecord Record(size_t i) const { return Reader(*this, i).Next(); }
   // The parts of result line i; valid until the next addition.
   Parts LineParts(size_t i) const;
   // Result line i put together.
   std::u16string Line(size_t i) const;
   // The real path of the fiche of record i.
-  const std::string& Path(size_t i) const { return fiches[records[i].fiche].path; }
+  const std::string& Path(size_t i) const { return fiches[Record(i).fiche].path; }
 
   // Adds the fiche at the real path `path`, whose lines are `lines`, with the
   // result line of each line d of `matches` (increasing, >= 1): line d, its
@@ -97,6 +129,12 @@ struct RawResults {
   // then any records of it, in walk order.
   uint32_t AddFiche(std::string path, std::u16string title);
   void Add(uint32_t fiche, std::u16string_view line, std::u16string_view partner);
+
+ private:
+  static constexpr size_t kPlaceEvery = 64;
+
+  size_t count_ = 0;
+  std::vector<RecordPlace> places_;  // of records 0, kPlaceEvery, 2 * kPlaceEvery...
 };
 
 }  // namespace quillane

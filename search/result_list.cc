@@ -43,19 +43,19 @@ std::u16string Decimal(uint64_t n) {
 }
 
 // One line of the sorter: the start of its collation key, big-endian in two
-// words so that comparing words compares bytes, and its shown matching line and
-// partner, back to back (its title and path are its fiche's).
+// words so that comparing words compares bytes, and where its record is kept
+// with the shown matching line and partner: a raw chunk, or a chunk of the texts
+// that the code page changed. Millions of them are held at once: small matters.
 struct SortItem {
   uint64_t high;
   uint64_t low;
-  const char16_t* text;
-  uint32_t line_length;
-  uint32_t partner_length;
-  uint32_t record;      // walk order breaks the last ties
-  uint32_t fiche;       // its record's, kept here: records are read in walk order only
-  uint16_t key_length;  // < kPrefixBytes: the whole key
-  bool dropped;         // not sorted: it shows the same text as an earlier one of its fiche
+  uint32_t offset;
+  uint32_t chunk : 24;
+  uint32_t key_length : 5;  // < kPrefixBytes: the whole key
+  uint32_t dropped : 1;     // not sorted: it shows the same text as an earlier one of its fiche
 };
+static_assert(sizeof(SortItem) == 24);
+constexpr uint32_t kChunkLimit = uint32_t{1} << 24;
 
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
@@ -69,32 +69,25 @@ uint64_t BigEndian(const unsigned char* bytes) {
 // part can end inside a character of the code page.
 class ShownText {
  public:
-  ShownText(const CodePage& code_page, std::deque<std::u16string>& changed)
+  ShownText(const CodePage& code_page, std::deque<std::u16string>* changed)
       : code_page_(code_page), changed_(changed), unit_kept_(0x10000, kUnknown) {}
 
   std::u16string_view Of(std::u16string_view text) {
-    return Kept(text) ? text : changed_.emplace_back(back_);
+    return Kept(text) ? text : changed_->emplace_back(back_);
   }
-  // The shown `line` and `partner`, back to back in one view: where the raw
-  // record keeps them when both are kept.
-  std::u16string_view OfPair(std::u16string_view line, std::u16string_view partner,
-                             uint32_t& line_length, uint32_t& partner_length) {
+  // True when `line` and `partner` are their own shown forms; otherwise leaves
+  // those forms in shown_line() and shown_partner().
+  bool PairKept(std::u16string_view line, std::u16string_view partner) {
     const bool line_kept = Kept(line);
     std::swap(back_, line_back_);
     const bool partner_kept = Kept(partner);
-    if (line_kept && partner_kept) {
-      line_length = static_cast<uint32_t>(line.size());
-      partner_length = static_cast<uint32_t>(partner.size());
-      return {line.data(), line.size() + partner.size()};
-    }
+    if (line_kept && partner_kept) return true;
     if (line_kept) line_back_ = line;
     if (partner_kept) back_ = partner;
-    line_length = static_cast<uint32_t>(line_back_.size());
-    partner_length = static_cast<uint32_t>(back_.size());
-    std::u16string& pair = changed_.emplace_back(line_back_);
-    pair += back_;
-    return pair;
+    return false;
   }
+  std::u16string_view shown_line() const { return line_back_; }
+  std::u16string_view shown_partner() const { return back_; }
 
  private:
   enum : uint8_t { kUnknown, kKept, kChanged };
@@ -126,8 +119,8 @@ class ShownText {
   }
 
   const CodePage& code_page_;
-  std::deque<std::u16string>& changed_;
-  std::vector<uint8_t> unit_kept_;  // by UTF-16 unit: whether it comes back alone
+  std::deque<std::u16string>* changed_;  // where Of keeps changed texts
+  std::vector<uint8_t> unit_kept_;       // by UTF-16 unit: whether it comes back alone
   std::string ansi_;
   std::u16string back_;
   std::u16string line_back_;
@@ -143,7 +136,7 @@ struct SharedParts {
   SharedParts(const SharedParts&) = delete;  // its views point into `changed`
   SharedParts& operator=(const SharedParts&) = delete;
   SharedParts(const RawResults& raw, const CodePage& code_page) {
-    ShownText shown(code_page, changed);
+    ShownText shown(code_page, &changed);
     const std::u16string_view after[4] = {kAfterLine, kAfterPartner, kAfterTitle, kAfterPath};
     for (int i = 0; i < 4; ++i) separators[i] = shown.Of(after[i]);
     fiches.reserve(raw.fiches.size());
@@ -193,6 +186,7 @@ class SortLines {
         count_(raw.size()),
         items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
         second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_) {
+    if (raw.chunks.size() >= kChunkLimit) throw std::bad_alloc();
     RunOnTwoThreads(second_run_start_ < count_, [&](int part) {
       PrepareRun(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part);
     });
@@ -204,32 +198,38 @@ class SortLines {
   std::span<const SortItem> run(int part) const { return runs_[part]; }
   size_t size() const { return runs_[0].size() + runs_[1].size(); }
 
+  // Where the record of `item` is kept, with its shown matching line and partner.
+  const char16_t* Where(const SortItem& item) const {
+    const uint32_t chunk = item.chunk;
+    if (chunk < raw_.chunks.size()) return raw_.chunks[chunk].data() + item.offset;
+    const uint32_t changed = chunk - static_cast<uint32_t>(raw_.chunks.size());
+    return changed_chunks_[changed % 2][changed / 2].data() + item.offset;
+  }
+  ResultRecord RecordOf(const SortItem& item) const { return ReadRecord(Where(item)); }
+
   // The shown text of `item`, as the parts whose concatenation it is.
-  RawResults::Parts Of(const SortItem& item) const {
-    const std::u16string_view pair(item.text, item.line_length + item.partner_length);
-    const auto& fiche = shared_.fiches[item.fiche];
+  RawResults::Parts Of(const SortItem& item) const { return PartsOf(RecordOf(item)); }
+  RawResults::Parts PartsOf(const ResultRecord& record) const {
+    const auto& fiche = shared_.fiches[record.fiche];
     const auto& separators = shared_.separators;
-    return {pair.substr(0, item.line_length),
-            separators[0],
-            pair.substr(item.line_length),
-            separators[1],
-            fiche[0],
-            separators[2],
-            fiche[1],
-            separators[3]};
+    return {record.line, separators[0], record.partner, separators[1],
+            fiche[0],    separators[2], fiche[1],       separators[3]};
   }
 
-  // The sort order: the collation of the shown text, its code units, then the walk order.
+  // The sort order: the collation of the shown text, its code units, then the
+  // walk order of fiches (one fiche never shows the same text twice).
   bool Less(const SortItem& a, const SortItem& b) const {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const RawResults::Parts x = Of(a);
-    const RawResults::Parts y = Of(b);
+    const ResultRecord a_record = RecordOf(a);
+    const ResultRecord b_record = RecordOf(b);
+    const RawResults::Parts x = PartsOf(a_record);
+    const RawResults::Parts y = PartsOf(b_record);
     // Equal whole keys leave the code units; equal prefixes need the collator.
     const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
     if (c != 0) return c < 0;
-    return a.record < b.record;
+    return a_record.fiche < b_record.fiche;
   }
 
   // Whether two items, `a_parts` being the text of `a`, show the same text.
@@ -256,11 +256,13 @@ class SortLines {
     return {low, position - low};
   }
 
-  // Fetches ahead what Of(item) reads outside the item: its text and fiche (the
-  // fiches' titles and paths, fewer, stay at hand).
+  // Fetches ahead what Of(item) reads outside the item: its record's text and
+  // fiche (the fiches' titles and paths, fewer, stay at hand). The record's
+  // first units are already at hand.
   void Prefetch(const SortItem& item) const {
-    __builtin_prefetch(item.text);
-    __builtin_prefetch(&shared_.fiches[item.fiche]);
+    const ResultRecord record = RecordOf(item);
+    __builtin_prefetch(record.line.data() + record.line.size());
+    __builtin_prefetch(&shared_.fiches[record.fiche]);
   }
 
  private:
@@ -276,56 +278,73 @@ class SortLines {
   }
 
   void PrepareItems(size_t begin, size_t end, int part) {
-    ShownText shown(code_page_, changed_texts_[part]);
+    if (begin == end) return;
+    ShownText shown(code_page_, nullptr);
+    std::vector<RecordChunk>& changed_chunks = changed_chunks_[part];
     unsigned char key[kPrefixBytes];
+    RawResults::Reader reader(raw_, begin);
     size_t run_start = begin;  // the first item of the current fiche's results
+    uint32_t run_fiche = 0;
     bool run_changed = false;  // whether the code page changed any of them
     for (size_t i = begin; i < end; ++i) {
-      const RawResults::Parts raw_parts = raw_.LineParts(i);
-      SortItem& item = items_[i];
-      item.text =
-          shown.OfPair(raw_parts[0], raw_parts[2], item.line_length, item.partner_length).data();
-      item.record = static_cast<uint32_t>(i);
-      item.fiche = raw_.records[i].fiche;
-      item.dropped = false;
-      std::fill(key, key + kPrefixBytes, 0);
-      item.key_length =
-          static_cast<uint16_t>(collation_.SortKeyPrefix(Of(item), key, kPrefixBytes));
-      item.high = BigEndian(key);
-      item.low = BigEndian(key + 8);
-      // The search keeps no two alike records of one fiche (RawResults): only the
-      // code page can make two of them alike.
-      run_changed = run_changed || item.text != raw_parts[0].data();
-      if (i + 1 == end || raw_.records[i + 1].fiche != item.fiche) {
-        if (run_changed && i > run_start) {
-          DropRepeatedPairs(std::span<SortItem>(items_.get() + run_start, i + 1 - run_start));
-        }
-        run_start = i + 1;
+      const RecordPlace place = reader.place();
+      const ResultRecord record = reader.Next();
+      if (i > begin && record.fiche != run_fiche) {
+        CloseFicheRun(run_start, i, run_changed);
+        run_start = i;
         run_changed = false;
       }
+      run_fiche = record.fiche;
+      SortItem& item = items_[i];
+      if (shown.PairKept(record.line, record.partner)) {
+        item.chunk = place.chunk;
+        item.offset = place.offset;
+      } else {
+        const RecordPlace changed =
+            AppendRecord(changed_chunks, record.fiche, shown.shown_line(), shown.shown_partner());
+        const size_t chunk = raw_.chunks.size() + 2 * size_t{changed.chunk} + part;
+        if (chunk >= kChunkLimit) throw std::bad_alloc();
+        item.chunk = static_cast<uint32_t>(chunk);
+        item.offset = changed.offset;
+        run_changed = true;
+      }
+      item.dropped = false;
+      std::fill(key, key + kPrefixBytes, 0);
+      item.key_length = collation_.SortKeyPrefix(Of(item), key, kPrefixBytes) & 0x1F;
+      item.high = BigEndian(key);
+      item.low = BigEndian(key + 8);
     }
+    CloseFicheRun(run_start, end, run_changed);
   }
 
-  // Marks, among the items of one fiche's results, those that show the same line
-  // and partner as an earlier one: their whole shown text is the same (they differ
-  // only by characters the code page lacks), so the first alone is sorted. Without
-  // this, many such results under a long title would make the sort compare that
-  // title again and again.
-  static void DropRepeatedPairs(std::span<SortItem> run) {
+  // The search keeps no two alike records of one fiche (RawResults): only the
+  // code page can make two of them alike. Marks, among the items [begin, end) of
+  // one fiche's results, those that show the same line and partner as an earlier
+  // one: their whole shown text is the same (they differ only by characters the
+  // code page lacks), so the first alone is sorted. Without this, many such
+  // results under a long title would make the sort compare that title again and
+  // again.
+  void CloseFicheRun(size_t begin, size_t end, bool changed) {
+    if (!changed || end - begin < 2) return;
+    const std::span<SortItem> run(items_.get() + begin, end - begin);
     size_t slots = 4;
     while (slots < 2 * run.size()) slots *= 2;
     std::vector<size_t> kept(slots, 0);  // 1 + the index in `run` of a kept item
     const std::hash<std::u16string_view> hash;
-    auto pair = [](const SortItem& item) {
-      return std::u16string_view(item.text, item.line_length + item.partner_length);
+    // The shown line and partner, back to back, and the line's length.
+    auto pair = [this](const SortItem& item) {
+      const ResultRecord record = RecordOf(item);
+      return std::make_pair(
+          std::u16string_view(record.line.data(), record.line.size() + record.partner.size()),
+          record.line.size());
     };
     for (size_t k = 0; k < run.size(); ++k) {
       SortItem& item = run[k];
-      size_t slot = (hash(pair(item)) + item.line_length) & (slots - 1);
+      const auto item_pair = pair(item);
+      size_t slot = (hash(item_pair.first) + item_pair.second) & (slots - 1);
       bool seen = false;
       for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
-        const SortItem& other = run[kept[slot] - 1];
-        seen = other.line_length == item.line_length && pair(other) == pair(item);
+        seen = pair(run[kept[slot] - 1]) == item_pair;
       }
       if (seen) {
         item.dropped = true;
@@ -350,14 +369,16 @@ class SortLines {
   const std::unique_ptr<SortItem[], ItemsFree> items_;
   const size_t second_run_start_;  // the first record of run 1
   std::span<const SortItem> runs_[2];
-  std::deque<std::u16string> changed_texts_[2];  // by run
+  // By run: the shown records that the code page changed. Chunk k of run p is
+  // item chunk raw chunks + 2k + p.
+  std::vector<RecordChunk> changed_chunks_[2];
 };
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
 // shows the same text as the one before it, which may lie before `from`.
 size_t VisitBatch(const SortLines& lines, Split from, Split to, std::vector<const SortItem*>& order,
-                  const std::function<void(const RawResults::Parts&, size_t)>& visit) {
+                  const std::function<void(const RawResults::Parts&, size_t fiche)>& visit) {
   const std::span<const SortItem> first = lines.run(0), second = lines.run(1);
   order.clear();
   const SortItem* a = first.data() + from.first;
@@ -378,21 +399,20 @@ size_t VisitBatch(const SortLines& lines, Split from, Split to, std::vector<cons
   // read ahead in a loop of independent loads, which overlap, where each load of
   // the visits would wait alone.
   char16_t touched = 0;
-  for (const SortItem* item : order) {
-    if (item->line_length + item->partner_length != 0) touched |= *item->text;
-  }
+  for (const SortItem* item : order) touched |= *lines.Where(*item);
   asm volatile("" : : "r"(touched));
   constexpr size_t kAhead = 16;
   size_t distinct = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k + kAhead < order.size()) lines.Prefetch(*order[k + kAhead]);
     const SortItem& item = *order[k];
-    const RawResults::Parts parts = lines.Of(item);
+    const ResultRecord record = lines.RecordOf(item);
+    const RawResults::Parts parts = lines.PartsOf(record);
     if (last && lines.SameText(*last, last_parts, item, parts)) continue;
     last = &item;
     last_parts = parts;
     ++distinct;
-    visit(parts, item.record);
+    visit(parts, record.fiche);
   }
   return distinct;
 }
@@ -424,7 +444,7 @@ std::string_view ResultList::FileListPath(size_t k) const {
 // they are read.
 size_t ForEachDistinctResult(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t record)>& visit) {
+    const std::function<void(const RawResults::Parts& shown, size_t fiche)>& visit) {
   const SortLines lines(raw, code_page, collation);
   const std::vector<Split> splits = BatchSplits(lines);
   std::vector<const SortItem*> order;
@@ -437,7 +457,7 @@ size_t ForEachDistinctResult(
 
 size_t ForEachDistinctResultOnTwoThreads(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t record, int lane)>& visit,
+    const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,
     const std::function<void(int lane)>& batch_done) {
   const SortLines lines(raw, code_page, collation);
   const std::vector<Split> splits = BatchSplits(lines);
@@ -450,8 +470,8 @@ size_t ForEachDistinctResultOnTwoThreads(
   size_t distinct[2] = {0, 0};
   auto lane_work = [&](int lane) {
     std::vector<const SortItem*> order;
-    const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t record) {
-      visit(shown, record, lane);
+    const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t fiche) {
+      visit(shown, fiche, lane);
     };
     try {
       for (size_t batch; (batch = next_batch++) < batches;) {
@@ -494,13 +514,13 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
   list.results.reserve(raw.size());
   list.paths.reserve(raw.size());
   ForEachDistinctResult(raw, code_page, collation,
-                        [&](const RawResults::Parts& shown, size_t record) {
+                        [&](const RawResults::Parts& shown, size_t fiche) {
                           std::u16string& line = list.results.emplace_back();
                           size_t length = 0;
                           for (std::u16string_view part : shown) length += part.size();
                           line.reserve(length);
                           for (std::u16string_view part : shown) line += part;
-                          list.paths.push_back(raw.Path(record));
+                          list.paths.push_back(raw.fiches[fiche].path);
                         });
   list.caption = CountCaption(list.results.size(), raw.term_count);
   return list;

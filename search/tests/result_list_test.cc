@@ -167,10 +167,10 @@ TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
   std::vector<std::pair<std::u16string, std::string>> handed_on;
   const size_t distinct = ForEachDistinctResultOnTwoThreads(
       raw, code_page, collation,
-      [&](const RawResults::Parts& shown, size_t record, int lane) {
+      [&](const RawResults::Parts& shown, size_t fiche, int lane) {
         std::u16string line;
         for (std::u16string_view part : shown) line += part;
-        lane_results[lane].emplace_back(std::move(line), raw.Path(record));
+        lane_results[lane].emplace_back(std::move(line), raw.fiches[fiche].path);
       },
       [&](int lane) {
         handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
