@@ -10,11 +10,13 @@ namespace quillane {
 
 namespace {
 
-// Code units of one chunk: with the string's closing zero, one huge page.
+// Code units of the first chunk, and of the biggest: each new chunk is twice the
+// last, up to one huge page with the string's closing zero. So a few results take
+// little memory, and millions take few chunks.
+constexpr size_t kFirstChunkUnits = (size_t{32} << 10) - 1;
 constexpr size_t kChunkUnits = kHugePageBytes / sizeof(char16_t) - 1;
-// A record's line and partner take fewer units than this: their lengths are kept
-// in 31 bits, and offsets in a chunk in 32.
-constexpr size_t kLongestRecordText = size_t{1} << 31;
+// A record's numbers are kept in 31 bits; offsets in a chunk, in 32.
+constexpr size_t kNumberLimit = size_t{1} << 31;
 
 // The path as a result line shows it: its bytes decoded as UTF-8, and every
 // control character (a newline in a file name), a tab included, as "?", so that
@@ -27,25 +29,50 @@ std::u16string ShownPath(std::string_view path) {
   return shown;
 }
 
+// The last of `chunks` if `units` more fit there, or else a new one where they do.
+RecordChunk& ChunkWithRoom(std::vector<RecordChunk>& chunks, size_t units) {
+  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < units) {
+    const size_t next =
+        chunks.empty() ? kFirstChunkUnits : std::min(kChunkUnits, 2 * chunks.back().capacity() + 1);
+    chunks.emplace_back().reserve(std::max(next, units));
+  }
+  return chunks.back();
+}
+
+// Appends `text` to `chunks`; returns where it is kept, which never moves.
+std::u16string_view Keep(std::vector<RecordChunk>& chunks, std::u16string_view text) {
+  RecordChunk& chunk = ChunkWithRoom(chunks, text.size());
+  const size_t start = chunk.size();
+  chunk += text;
+  return std::u16string_view(chunk).substr(start);
+}
+
+// The same for bytes, kept two to a unit.
+std::string_view Keep(std::vector<RecordChunk>& chunks, std::string_view bytes) {
+  RecordChunk& chunk = ChunkWithRoom(chunks, (bytes.size() + 1) / 2);
+  const size_t start = chunk.size();
+  chunk.resize(start + (bytes.size() + 1) / 2);
+  char* const kept = reinterpret_cast<char*>(chunk.data() + start);
+  std::copy(bytes.begin(), bytes.end(), kept);
+  return {kept, bytes.size()};
+}
+
 }  // namespace
 
 RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::u16string_view line,
                          std::u16string_view partner) {
-  if (line.size() + partner.size() >= kLongestRecordText) throw std::bad_alloc();
-  const auto long_length = [](size_t length) { return length >= 0x8000; };
-  const size_t units =
-      4 + long_length(line.size()) + long_length(partner.size()) + line.size() + partner.size();
-  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < units) {
-    chunks.emplace_back().reserve(std::max(kChunkUnits, units));
+  if (fiche >= kNumberLimit || line.size() + partner.size() >= kNumberLimit) {
+    throw std::bad_alloc();
   }
-  RecordChunk& chunk = chunks.back();
+  const auto units_of = [](size_t number) { return number < 0x8000 ? 1 : 2; };
+  const size_t units = units_of(fiche) + units_of(line.size()) + units_of(partner.size()) +
+                       line.size() + partner.size();
+  RecordChunk& chunk = ChunkWithRoom(chunks, units);
   const RecordPlace place{static_cast<uint32_t>(chunks.size() - 1),
                           static_cast<uint32_t>(chunk.size())};
-  chunk += static_cast<char16_t>(fiche);
-  chunk += static_cast<char16_t>(fiche >> 16);
-  for (const size_t length : {line.size(), partner.size()}) {
-    if (long_length(length)) chunk += static_cast<char16_t>(0x8000 + (length >> 16));
-    chunk += static_cast<char16_t>(length);
+  for (const size_t number : {size_t{fiche}, line.size(), partner.size()}) {
+    if (units_of(number) == 2) chunk += static_cast<char16_t>(0x8000 + (number >> 16));
+    chunk += static_cast<char16_t>(number);
   }
   chunk += line;
   chunk += partner;
@@ -83,9 +110,9 @@ std::u16string RawResults::Line(size_t i) const {
   return line;
 }
 
-uint32_t RawResults::AddFiche(std::string path, std::u16string title) {
-  std::u16string shown_path = ShownPath(path);
-  fiches.push_back({std::move(path), std::move(title), std::move(shown_path)});
+uint32_t RawResults::AddFiche(std::string_view path, std::u16string_view title) {
+  fiches.push_back(
+      {Keep(fiche_texts_, path), Keep(fiche_texts_, title), Keep(fiche_texts_, ShownPath(path))});
   return static_cast<uint32_t>(fiches.size() - 1);
 }
 
@@ -95,10 +122,10 @@ void RawResults::Add(uint32_t fiche, std::u16string_view line, std::u16string_vi
   ++count_;
 }
 
-void RawResults::AddFicheResults(std::string path, const FicheLines& lines,
+void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
                                  const std::vector<size_t>& matches) {
   if (matches.empty()) return;
-  const uint32_t fiche = AddFiche(std::move(path), std::u16string(lines.Line(0)));
+  const uint32_t fiche = AddFiche(path, lines.Line(0));
   auto partner_of = [&](size_t d) { return lines.Line(d % 2 == 1 ? d + 1 : d - 1); };
   if (matches.size() == 1) {
     Add(fiche, lines.Line(matches[0]), partner_of(matches[0]));

@@ -28,10 +28,10 @@ struct ResultRecord {
   std::u16string_view partner;
 };
 
-// Records kept back to back in chunks of code units, a huge page a chunk, so
-// that a growing buffer is never copied and a record costs a few units beside
-// its text: its fiche in two units, the length of its line and of its partner,
-// each in one unit below 0x8000 and in two otherwise, then the units of both.
+// Records kept back to back in chunks of code units, so that a growing buffer is
+// never copied and a record costs a few units beside its text: its fiche, the
+// length of its line and that of its partner, each in one unit below 0x8000 and
+// in two otherwise, then the units of both.
 using RecordChunk =
     std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
 
@@ -42,23 +42,22 @@ struct RecordPlace {
 };
 
 // Appends a record to the last of `chunks`, or to a new one when it does not fit
-// there; returns its place. Throws std::bad_alloc for a line and partner of 2^31
-// units or more.
+// there; returns its place. Throws std::bad_alloc for a fiche index, or a line and
+// partner, of 2^31 or more.
 RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::u16string_view line,
                          std::u16string_view partner);
 
 // The record whose first unit is at `at`; it ends where its partner ends.
 inline ResultRecord ReadRecord(const char16_t* at) {
-  ResultRecord record;
-  record.fiche = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 16;
-  at += 2;
-  auto length = [&at] {
+  auto number = [&at] {
     uint32_t n = *at++;
     if (n >= 0x8000) n = (n - 0x8000) << 16 | *at++;
     return n;
   };
-  const uint32_t line_length = length();
-  const uint32_t partner_length = length();
+  ResultRecord record;
+  record.fiche = number();
+  const uint32_t line_length = number();
+  const uint32_t partner_length = number();
   record.line = {at, line_length};
   record.partner = {at + line_length, partner_length};
   return record;
@@ -71,11 +70,12 @@ inline ResultRecord ReadRecord(const char16_t* at) {
 // length times its fiche's results.
 class RawResults {
  public:
-  // A fiche that gave results.
+  // A fiche that gave results; its texts are kept by the raw results, back to
+  // back with those of the other fiches.
   struct Fiche {
-    std::string path;           // the real path (file-system bytes)
-    std::u16string title;       // its line 0
-    std::u16string shown_path;  // the path as its result lines show it
+    std::string_view path;           // the real path (file-system bytes)
+    std::u16string_view title;       // its line 0
+    std::u16string_view shown_path;  // the path as its result lines show it
   };
   // The matching line, " : ", its partner, " (", the title, "·", the shown path, "¸)".
   using Parts = std::array<std::u16string_view, 8>;
@@ -113,7 +113,7 @@ class RawResults {
   // Result line i put together.
   std::u16string Line(size_t i) const;
   // The real path of the fiche of record i.
-  const std::string& Path(size_t i) const { return fiches[Record(i).fiche].path; }
+  std::string_view Path(size_t i) const { return fiches[Record(i).fiche].path; }
 
   // Adds the fiche at the real path `path`, whose lines are `lines`, with the
   // result line of each line d of `matches` (increasing, >= 1): line d, its
@@ -121,13 +121,13 @@ class RawResults {
   // path. A line and partner that the fiche gave before give the same result
   // line again, which the result list would drop: they are not kept. Nothing is
   // added when `matches` is empty.
-  void AddFicheResults(std::string path, const FicheLines& lines,
+  void AddFicheResults(std::string_view path, const FicheLines& lines,
                        const std::vector<size_t>& matches);
 
   // The same in two steps: a fiche with its title (its shown path made from
   // `path`: UTF-8 with ill-formed bytes as U+FFFD, control characters as "?"),
   // then any records of it, in walk order.
-  uint32_t AddFiche(std::string path, std::u16string title);
+  uint32_t AddFiche(std::string_view path, std::u16string_view title);
   void Add(uint32_t fiche, std::u16string_view line, std::u16string_view partner);
 
  private:
@@ -135,6 +135,7 @@ class RawResults {
 
   size_t count_ = 0;
   std::vector<RecordPlace> places_;  // of records 0, kPlaceEvery, 2 * kPlaceEvery...
+  std::vector<RecordChunk> fiche_texts_;
 };
 
 }  // namespace quillane

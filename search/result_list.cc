@@ -31,7 +31,7 @@ constexpr size_t kLinesPerThread = 20'000;
 // Sorted lines are visited in batches of this many: each batch's output is held
 // until the batches before it are handed on, and its lines, read ahead, stay in
 // the processor's cache until they are visited.
-constexpr size_t kBatchLines = 4096;
+constexpr size_t kBatchLines = 2048;
 
 std::u16string Decimal(uint64_t n) {
   std::u16string digits;
@@ -520,7 +520,7 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                           for (std::u16string_view part : shown) length += part.size();
                           line.reserve(length);
                           for (std::u16string_view part : shown) line += part;
-                          list.paths.push_back(raw.fiches[fiche].path);
+                          list.paths.emplace_back(raw.fiches[fiche].path);
                         });
   list.caption = CountCaption(list.results.size(), raw.term_count);
   return list;

@@ -367,7 +367,7 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
       }
       const FicheLines& lines = item.slot->lines;
       raw.term_count += lines.Count() / 2;
-      raw.AddFicheResults(std::move(item.path), lines, item.slot->matches);
+      raw.AddFicheResults(item.path, lines, item.slot->matches);
     }
     pipeline.Release(done);
   }

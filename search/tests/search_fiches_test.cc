@@ -40,7 +40,7 @@ Found Search(std::u16string_view word, std::string_view root, FileSystem& lister
   found.root_entered = raw.root_entered;
   for (size_t i = 0; i < raw.size(); ++i) {
     found.lines.emplace_back(raw.Line(i));
-    found.paths.push_back(raw.Path(i));
+    found.paths.emplace_back(raw.Path(i));
   }
   return found;
 }
@@ -204,7 +204,7 @@ TEST(SearchFichesTest, WalksARealTree) {
       u"CHAT", "f",
       {CodePage::Windows1252(), collation, lister, tree.path(), [&] { ++progress; }, {}, {}});
   std::vector<std::string> paths;
-  for (size_t i = 0; i < raw.size(); ++i) paths.push_back(raw.Path(i));
+  for (size_t i = 0; i < raw.size(); ++i) paths.emplace_back(raw.Path(i));
   EXPECT_THAT(paths, ElementsAre(tree / "f/a.fic", tree / "f/b.FIC", tree / "f/link.fic",
                                  tree / "f/sub/c.fic"));
   EXPECT_EQ(raw.term_count, 4u);

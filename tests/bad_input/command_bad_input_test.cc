@@ -96,10 +96,15 @@ TEST(CommandBadInput, OutOfMemoryIsOneLineAndStatusOne) {
   }
   tree.Write("big.fic", FicheBytes(lines));
   int out_of_memory = 0;
-  for (rlim_t megabytes = 64; megabytes <= 320; megabytes += 32) {
+  for (rlim_t megabytes = 32; megabytes <= 320; megabytes += 8) {
     QuillaneOptions options;
     options.address_space_limit = megabytes << 20;
     const QuillaneRun run = RunQuillane({"search", "chat", tree.path()}, options);
+    // Below some limit the system cannot even load the program's libraries.
+    if (run.status == 127 &&
+        run.err.find("error while loading shared libraries") != std::string::npos) {
+      continue;
+    }
     if (run.status == 1) {
       EXPECT_EQ(run.err, "Mémoire insuffisante / Out of memory\n") << megabytes;
       ++out_of_memory;

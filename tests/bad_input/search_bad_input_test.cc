@@ -55,7 +55,7 @@ Found Search(const std::string& root, FileSystem& lister) {
   const RawResults raw =
       SearchFiches(u"chat", root, {CodePage::Windows1252(), collation, lister, "/", {}, {}, {}});
   Found found{{}, raw.term_count, raw.root_entered};
-  for (size_t i = 0; i < raw.size(); ++i) found.paths.push_back(raw.Path(i));
+  for (size_t i = 0; i < raw.size(); ++i) found.paths.emplace_back(raw.Path(i));
   return found;
 }
 
