@@ -32,10 +32,11 @@ struct HugePageAllocator {
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    const size_t rounded = WholeHugePages(bytes);
-    void* p = std::aligned_alloc(kHugePageBytes, rounded);
+    void* p = std::aligned_alloc(kHugePageBytes, WholeHugePages(bytes));
     if (!p) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: its failure changes nothing
+    // Only the huge pages that the block fills: a huge page is all in memory once
+    // touched, and the block's tail may never be.
+    madvise(p, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);  // advice only
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) {
