@@ -33,8 +33,9 @@ TEST(ExportCommand, WritesKvtmlAndTsvAndListsEachFile) {
   EXPECT_NE(folder.Read("out/new/a.kvtml").find("<locale>fr</locale>"), std::string::npos);
 
   // Relative paths, from the working folder; a second run takes "+" names.
-  const QuillaneRun tsv =
-      RunExport({"tsv", "fiches", "out/new"}, {.working_folder = folder.path()});
+  QuillaneOptions in_folder;
+  in_folder.working_folder = folder.path();
+  const QuillaneRun tsv = RunExport({"tsv", "fiches", "out/new"}, in_folder);
   EXPECT_EQ(tsv.status, 0);
   EXPECT_EQ(tsv.out, out + "/a.tsv\n" + out + "/sub/b.tsv\n");
   EXPECT_EQ(folder.Read("out/new/a.tsv"),
@@ -65,8 +66,9 @@ TEST(ExportCommand, NamesAndSkipsFichesThatCannotBeRead) {
   const std::string big = folder.Write("fiches/big.fic", "");
   fs::resize_file(big, size_t{1} << 30);  // sparse
   folder.Write("fiches/c.fic", FicheBytes({u"C"}));
-  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"},
-                                    {.address_space_limit = size_t{512} << 20});
+  QuillaneOptions limited;
+  limited.address_space_limit = size_t{512} << 20;
+  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"}, limited);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, folder / "out/a.tsv\n" + folder / "out/c.tsv\n");
   EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + folder / "fiches/big.fic\n");

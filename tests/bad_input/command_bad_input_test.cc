@@ -66,9 +66,12 @@ TEST(CommandBadInput, RemovedWorkingFolderIsAnErrorOfStatusTwo) {
   const std::vector<std::vector<std::string>> refused = {
       {"search", "chat"}, {"search", "chat", "rel"}, {"search", "chat", "."},
       {"convert"},        {"convert", "rel"},        {"convert", "--", "."}};
+  QuillaneOptions in_removed_folder;
+  in_removed_folder.working_folder = tree / "gone";
+  in_removed_folder.working_folder_removed = true;
   for (const std::vector<std::string>& args : refused) {
     tree.MakeFolder("gone");
-    const QuillaneRun run = RunQuillane(args, {tree / "gone", true});
+    const QuillaneRun run = RunQuillane(args, in_removed_folder);
     EXPECT_EQ(run.status, 2) << args.back();
     EXPECT_EQ(run.out, "") << args.back();
     EXPECT_EQ(run.err,
@@ -77,7 +80,7 @@ TEST(CommandBadInput, RemovedWorkingFolderIsAnErrorOfStatusTwo) {
         << args.back();
   }
   tree.MakeFolder("gone");
-  const QuillaneRun run = RunQuillane({"search", "chat", tree / "abs"}, {tree / "gone", true});
+  const QuillaneRun run = RunQuillane({"search", "chat", tree / "abs"}, in_removed_folder);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kHeader + Result(tree / "abs/x.fic") +
                          "1 résultats (sur 1 termes) / 1 results (over 1 terms):\n");
@@ -159,7 +162,8 @@ TEST(CommandBadInput, OddNamesAndNamesThatLookLikeOptions) {
     tree.Write(std::string("-dir/") + name, kKvtml);
   }
   const TreeState before = StateOf(tree.path());
-  const QuillaneOptions in_tree{root};
+  QuillaneOptions in_tree;
+  in_tree.working_folder = root;
 
   for (const std::string dir : {"-dir", "./-dir"}) {
     const QuillaneRun run =
