@@ -51,6 +51,8 @@ struct Slot {
   std::vector<size_t> matches;  // the lines that hold the word
 };
 
+bool HoldsBigBuffers(const Slot* slot) { return slot->lines.HeldBytes() > kLargeSlotBytes; }
+
 // What the walk finds, in walk order: the walking thread queues folders and
 // fiches; reader threads read and match the queued fiches, several at once, each
 // on its own; the calling thread takes the items back in walk order as each
@@ -138,6 +140,7 @@ class Pipeline : public WalkVisitor {
                                  : std::clamp<size_t>(jobs_.size() / 2, 1, kReaderBatch);
         taken.assign(jobs_.begin(), jobs_.begin() + static_cast<ptrdiff_t>(count));
         jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<ptrdiff_t>(count));
+        LendBigBuffers(taken);
       }
       // The items stay where they are until they are ready: the caller takes
       // only ready ones.
@@ -189,7 +192,7 @@ class Pipeline : public WalkVisitor {
   }
   // Gives fiches' slots back once their results are taken.
   void Release(const std::vector<Slot*>& slots) {
-    auto big = [](const Slot* slot) { return slot->lines.HeldBytes() > kLargeSlotBytes; };
+    const auto big = HoldsBigBuffers;
     ptrdiff_t big_free;
     {
       std::lock_guard lock(mutex_);
@@ -240,6 +243,18 @@ class Pipeline : public WalkVisitor {
     }
     matcher.FindMatches(slot.lines, slot.matches);
     return true;
+  }
+
+  // With the lock held. The walk gave the fiches their slots long before they are
+  // read: the big buffers of free slots go to those that a reader takes now, so
+  // that big fiches in a row are read into memory already mapped.
+  void LendBigBuffers(const std::vector<Item*>& taken) {
+    for (Item* item : taken) {
+      if (HoldsBigBuffers(item->slot)) continue;
+      const auto lender = std::find_if(free_.begin(), free_.end(), HoldsBigBuffers);
+      if (lender == free_.end()) return;
+      std::swap(item->slot->lines, (*lender)->lines);
+    }
   }
 
   // With the lock held.
