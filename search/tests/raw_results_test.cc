@@ -60,5 +60,39 @@ TEST(RawResultsTest, ManyDistinctResultsOfOneFicheAreAllKept) {
   EXPECT_EQ(raw.Line(99), u"a9 : b9 (T\u00B7/v.fic\u00B8)");
 }
 
+// A record keeps its fiche index and lengths in one unit below 0x8000 and in two
+// from there: every record reads back whole across both forms, from any record
+// on (the reader starts at the nearest of every 64th record).
+TEST(RawResultsTest, RecordsOfEveryLengthAndFicheIndexReadBack) {
+  const size_t lengths[] = {0, 1, 0x7FFF, 0x8000, 0x12345};
+  RawResults raw;
+  std::vector<ResultRecord> added;
+  std::vector<std::u16string> texts;
+  texts.reserve(2 * (std::size(lengths) * std::size(lengths) + 2));  // views stay valid
+  auto add = [&](uint32_t fiche, size_t line_length, size_t partner_length) {
+    const std::u16string& line = texts.emplace_back(line_length, u'a' + texts.size() % 26);
+    const std::u16string& partner = texts.emplace_back(partner_length, u'￿');
+    raw.Add(fiche, line, partner);
+    added.push_back({fiche, line, partner});
+  };
+  uint32_t fiche = raw.AddFiche("/a.fic", u"A");
+  for (size_t line_length : lengths) {
+    for (size_t partner_length : lengths) add(fiche, line_length, partner_length);
+  }
+  while (fiche < 0x8001) fiche = raw.AddFiche("/b.fic", u"B");
+  add(fiche - 1, 2, 3);
+  add(fiche, 0x8000, 1);
+  ASSERT_EQ(raw.size(), added.size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    const ResultRecord record = raw.Record(i);
+    EXPECT_EQ(record.fiche, added[i].fiche) << i;
+    EXPECT_EQ(record.line, added[i].line) << i;
+    EXPECT_EQ(record.partner, added[i].partner) << i;
+  }
+  RawResults::Reader reader(raw, 3);
+  for (size_t i = 3; i < added.size(); ++i) EXPECT_EQ(reader.Next().line, added[i].line) << i;
+  EXPECT_EQ(raw.Path(added.size() - 1), "/b.fic");
+}
+
 }  // namespace
 }  // namespace quillane
