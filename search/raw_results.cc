@@ -64,15 +64,21 @@ RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::
   if (fiche >= kNumberLimit || line.size() + partner.size() >= kNumberLimit) {
     throw std::bad_alloc();
   }
-  const auto units_of = [](size_t number) { return number < 0x8000 ? 1 : 2; };
-  const size_t units = units_of(fiche) + units_of(line.size()) + units_of(partner.size()) +
-                       line.size() + partner.size();
+  const bool short_lengths = line.size() < 0x80 && partner.size() < 0x100;
+  const size_t units =
+      (fiche < 0x8000 ? 1 : 2) + (short_lengths ? 1 : 5) + line.size() + partner.size();
   RecordChunk& chunk = ChunkWithRoom(chunks, units);
   const RecordPlace place{static_cast<uint32_t>(chunks.size() - 1),
                           static_cast<uint32_t>(chunk.size())};
-  for (const size_t number : {size_t{fiche}, line.size(), partner.size()}) {
-    if (units_of(number) == 2) chunk += static_cast<char16_t>(0x8000 + (number >> 16));
-    chunk += static_cast<char16_t>(number);
+  if (fiche >= 0x8000) chunk += static_cast<char16_t>(0x8000 + (fiche >> 16));
+  chunk += static_cast<char16_t>(fiche);
+  if (short_lengths) {
+    chunk += static_cast<char16_t>(line.size() << 8 | partner.size());
+  } else {
+    chunk += static_cast<char16_t>(0x8000 + (line.size() >> 16));
+    chunk += static_cast<char16_t>(line.size());
+    chunk += static_cast<char16_t>(partner.size() >> 16);
+    chunk += static_cast<char16_t>(partner.size());
   }
   chunk += line;
   chunk += partner;

@@ -29,9 +29,11 @@ struct ResultRecord {
 };
 
 // Records kept back to back in chunks of code units, so that a growing buffer is
-// never copied and a record costs a few units beside its text: its fiche, the
-// length of its line and that of its partner, each in one unit below 0x8000 and
-// in two otherwise, then the units of both.
+// never copied and a record costs a few units beside its text: its fiche index
+// (one unit below 0x8000, else two, the first from 0x8000), the lengths of its
+// line and of its partner (one unit, line * 256 + partner, for a line below 128
+// and a partner below 256, as most are; else five: 0x8000 + the line's high
+// half, its low half, the partner's two halves), then the units of both.
 using RecordChunk =
     std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
 
@@ -49,15 +51,19 @@ RecordPlace AppendRecord(std::vector<RecordChunk>& chunks, uint32_t fiche, std::
 
 // The record whose first unit is at `at`; it ends where its partner ends.
 inline ResultRecord ReadRecord(const char16_t* at) {
-  auto number = [&at] {
-    uint32_t n = *at++;
-    if (n >= 0x8000) n = (n - 0x8000) << 16 | *at++;
-    return n;
-  };
   ResultRecord record;
-  record.fiche = number();
-  const uint32_t line_length = number();
-  const uint32_t partner_length = number();
+  record.fiche = *at++;
+  if (record.fiche >= 0x8000) record.fiche = (record.fiche - 0x8000) << 16 | *at++;
+  uint32_t line_length = *at++;
+  uint32_t partner_length;
+  if (line_length < 0x8000) {
+    partner_length = line_length & 0xFF;
+    line_length >>= 8;
+  } else {
+    line_length = (line_length - 0x8000) << 16 | *at++;
+    partner_length = static_cast<uint32_t>(at[0]) << 16 | at[1];
+    at += 2;
+  }
   record.line = {at, line_length};
   record.partner = {at + line_length, partner_length};
   return record;

@@ -25,7 +25,7 @@ const char16_t kNoSearchCaption[] = u"Résultats / Results:";
 namespace {
 
 // Bytes of collation key held per line: most lines differ within them.
-constexpr size_t kPrefixBytes = 12;
+constexpr size_t kPrefixBytes = 16;
 // Below this many lines a second thread is not worth starting.
 constexpr size_t kLinesPerThread = 20'000;
 // Sorted lines are visited in batches of this many: each batch's output is held
@@ -43,19 +43,20 @@ std::u16string Decimal(uint64_t n) {
 }
 
 // One line of the sorter: the start of its collation key, big-endian in two
-// words (8 bytes, then 4) so that comparing words compares bytes, and where its
-// record is kept with the shown matching line and partner: a raw chunk, or a
-// chunk of the texts that the code page changed. Millions of them are held at
-// once: every byte counts, so they are packed on 4 bytes.
-struct __attribute__((packed, aligned(4))) SortItem {
+// words so that comparing words compares bytes, and where its record is kept
+// with the shown matching line and partner: a raw chunk, or a chunk of the texts
+// that the code page changed. Millions of them are held at once: every byte
+// counts. (With 12 bytes of key instead of 16, adjacent lines tie more often
+// and the collator compares them: 4 bytes less cost a fifth more time.)
+struct SortItem {
   uint64_t high;
-  uint32_t low;
+  uint64_t low;
   uint32_t offset;
   uint32_t chunk : 24;
   uint32_t key_length : 5;  // < kPrefixBytes: the whole key
   uint32_t dropped : 1;     // not sorted: it shows the same text as an earlier one of its fiche
 };
-static_assert(sizeof(SortItem) == 20);
+static_assert(sizeof(SortItem) == 24);
 constexpr uint32_t kChunkLimit = uint32_t{1} << 24;
 
 uint64_t BigEndian(const unsigned char* bytes) {
@@ -313,7 +314,7 @@ class SortLines {
       std::fill(key, key + kPrefixBytes, 0);
       item.key_length = collation_.SortKeyPrefix(Of(item), key, kPrefixBytes) & 0x1F;
       item.high = BigEndian(key);
-      item.low = static_cast<uint32_t>(BigEndian(key + 4));  // bytes 8 to 11
+      item.low = BigEndian(key + 8);
     }
     CloseFicheRun(run_start, end, run_changed);
   }

@@ -60,11 +60,11 @@ TEST(RawResultsTest, ManyDistinctResultsOfOneFicheAreAllKept) {
   EXPECT_EQ(raw.Line(99), u"a9 : b9 (T\u00B7/v.fic\u00B8)");
 }
 
-// A record keeps its fiche index and lengths in one unit below 0x8000 and in two
-// from there: every record reads back whole across both forms, from any record
-// on (the reader starts at the nearest of every 64th record).
+// A record keeps its fiche index in one unit or two, and its lengths in one unit
+// when they are short or in five: every record reads back whole across the
+// forms, from any record on (a reader starts at the nearest of every 64th).
 TEST(RawResultsTest, RecordsOfEveryLengthAndFicheIndexReadBack) {
-  const size_t lengths[] = {0, 1, 0x7FFF, 0x8000, 0x12345};
+  const size_t lengths[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x8000, 0x12345};
   RawResults raw;
   std::vector<ResultRecord> added;
   std::vector<std::u16string> texts;
