@@ -55,17 +55,21 @@ for i in "${!names[@]}"; do
   printf '%s\t%s\n' "${names[$i]}" "$(cat "$work/peak")" >> "$work/peaks"
 done
 
-python3 - "$work/times.json" "$work/peaks" <<'PY'
+# The bytes each common-word row prints, for its peak memory against them.
+common_bytes=$("$quillane" search "$common" "$tree" | wc -c)
+letter_bytes=$("$quillane" search "$letter" "$tree" | wc -c)
+
+python3 - "$work/times.json" "$work/peaks" "$common_bytes" "$letter_bytes" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 median = {r["command"]: r["median"] for r in results}
 peak = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[2]))
 read, rg1 = median["read"], median["rg -i -F -j1, rare word"]
-print(f"| {'command':<32} | median (s) | / read | / rg -j1 | peak memory (MB) |")
-print(f"|{'-' * 34}|-----------:|-------:|---------:|-----------------:|")
+print(f"| {'command':<32} | median (s) | / read | / rg -j1 | peak memory (MiB) |")
+print(f"|{'-' * 34}|-----------:|-------:|---------:|------------------:|")
 for name, m in median.items():
     print(f"| {name:<32} | {m:10.3f} | {m / read:6.2f} | {m / rg1:8.2f} | "
-          f"{int(peak[name]) / 1024:16.0f} |")
+          f"{int(peak[name]) / 1024:17.0f} |")
 common, rare = median["quillane search, common word"], median["quillane search, rare word"]
 print(f"common word / rare word (quillane): {common / rare:.2f}")
 print(f"rare word / rg -i -F: {rare / median['rg -i -F, rare word']:.2f}")
@@ -73,10 +77,13 @@ print(f"rare word / read, two threads: {rare / median['read, two threads']:.2f}"
 print(f"common word / rg -i -F | sort -u: {common / median['rg -i -F | sort -u, common word']:.2f}")
 letter = median["quillane search, letter e"]
 print(f"letter e / rg -i -F | sort -u: {letter / median['rg -i -F | sort -u, letter e']:.2f}")
+for row, printed in (("common word", sys.argv[3]), ("letter e", sys.argv[4])):
+    kib = int(peak[f"quillane search, {row}"])
+    print(f"{row}: peak {kib * 1024 / 1e6:.1f} MB for {int(printed) / 1e6:.1f} MB printed, "
+          f"{kib * 1024 / int(printed):.2f} times")
 PY
 
-output=$("$quillane" search "$letter" "$tree" | wc -c)
-printf 'results: rare %s, common %s, letter e %s (%s MB printed)\n' \
+printf 'results: rare %s, common %s, letter e %s\n' \
   "$("$quillane" search "$rare" "$tree" | tail -1 | cut -d' ' -f1)" \
   "$("$quillane" search "$common" "$tree" | tail -1 | cut -d' ' -f1)" \
-  "$("$quillane" search "$letter" "$tree" | tail -1 | cut -d' ' -f1)" "$((output / 1000000))"
+  "$("$quillane" search "$letter" "$tree" | tail -1 | cut -d' ' -f1)"
