@@ -249,11 +249,14 @@ class Pipeline : public WalkVisitor {
   // read: the big buffers of free slots go to those that a reader takes now, so
   // that big fiches in a row are read into memory already mapped.
   void LendBigBuffers(const std::vector<Item*>& taken) {
+    // Free slots with big buffers are the last ones (Release).
     for (Item* item : taken) {
+      if (free_.empty() || !HoldsBigBuffers(free_.back())) return;
       if (HoldsBigBuffers(item->slot)) continue;
-      const auto lender = std::find_if(free_.begin(), free_.end(), HoldsBigBuffers);
-      if (lender == free_.end()) return;
-      std::swap(item->slot->lines, (*lender)->lines);
+      Slot* const lender = free_.back();
+      std::swap(item->slot->lines, lender->lines);
+      free_.pop_back();
+      free_.insert(free_.begin(), lender);  // its buffers are small now
     }
   }
 
