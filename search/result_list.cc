@@ -66,16 +66,17 @@ uint64_t BigEndian(const unsigned char* bytes) {
 }
 
 // The shown form of texts, From ANSI of To ANSI. Most texts come back unchanged
-// and are shown as they are; the others are kept in `changed`, whose elements
-// never move. The round trip of a result line is that of each of its parts: no
-// part can end inside a character of the code page.
+// and are shown as they are. The round trip of a result line is that of each of
+// its parts: no part can end inside a character of the code page.
 class ShownText {
  public:
-  ShownText(const CodePage& code_page, std::deque<std::u16string>* changed)
-      : code_page_(code_page), changed_(changed), unit_kept_(0x10000, kUnknown) {}
+  explicit ShownText(const CodePage& code_page)
+      : code_page_(code_page), unit_kept_(0x10000, kUnknown) {}
 
-  std::u16string_view Of(std::u16string_view text) {
-    return Kept(text) ? text : changed_->emplace_back(back_);
+  // The shown form of `text`: `text` itself, or a copy kept in `changed`, whose
+  // elements never move.
+  std::u16string_view Of(std::u16string_view text, std::deque<std::u16string>& changed) {
+    return Kept(text) ? text : changed.emplace_back(back_);
   }
   // True when `line` and `partner` are their own shown forms; otherwise leaves
   // those forms in shown_line() and shown_partner().
@@ -121,8 +122,7 @@ class ShownText {
   }
 
   const CodePage& code_page_;
-  std::deque<std::u16string>* changed_;  // where Of keeps changed texts
-  std::vector<uint8_t> unit_kept_;       // by UTF-16 unit: whether it comes back alone
+  std::vector<uint8_t> unit_kept_;  // by UTF-16 unit: whether it comes back alone
   std::string ansi_;
   std::u16string back_;
   std::u16string line_back_;
@@ -138,12 +138,12 @@ struct SharedParts {
   SharedParts(const SharedParts&) = delete;  // its views point into `changed`
   SharedParts& operator=(const SharedParts&) = delete;
   SharedParts(const RawResults& raw, const CodePage& code_page) {
-    ShownText shown(code_page, &changed);
+    ShownText shown(code_page);
     const std::u16string_view after[4] = {kAfterLine, kAfterPartner, kAfterTitle, kAfterPath};
-    for (int i = 0; i < 4; ++i) separators[i] = shown.Of(after[i]);
+    for (int i = 0; i < 4; ++i) separators[i] = shown.Of(after[i], changed);
     fiches.reserve(raw.fiches.size());
     for (const RawResults::Fiche& fiche : raw.fiches) {
-      fiches.push_back({shown.Of(fiche.title), shown.Of(fiche.shown_path)});
+      fiches.push_back({shown.Of(fiche.title, changed), shown.Of(fiche.shown_path, changed)});
     }
   }
 };
@@ -281,7 +281,7 @@ class SortLines {
 
   void PrepareItems(size_t begin, size_t end, int part) {
     if (begin == end) return;
-    ShownText shown(code_page_, nullptr);
+    ShownText shown(code_page_);
     std::vector<RecordChunk>& changed_chunks = changed_chunks_[part];
     unsigned char key[kPrefixBytes];
     RawResults::Reader reader(raw_, begin);
