@@ -1,14 +1,13 @@
 // Allocators for big buffers (result lines, sort items, a fiche's text and line
-// index): blocks of 2 MB or more are aligned to 2 MB and offered to the kernel as
-// huge pages, so that filling hundreds of megabytes costs a page fault per 2 MB,
-// not per 4 kB. Smaller blocks come from operator new.
+// index): blocks of 2 MB or more are mapped aligned to 2 MB and offered to the
+// kernel as huge pages, so that filling hundreds of megabytes costs a page fault
+// per 2 MB, not per 4 kB. Smaller blocks come from operator new.
 #ifndef QUILLANE_PLATFORM_HUGE_PAGE_ALLOCATOR_H_
 #define QUILLANE_PLATFORM_HUGE_PAGE_ALLOCATOR_H_
 
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -21,6 +20,28 @@ inline constexpr size_t WholeHugePages(size_t bytes) {
   return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
+// Maps room for `bytes` (2 MB or more) of zeroed memory aligned to
+// kHugePageBytes, in whole huge pages. Only the huge pages that `bytes` fill are
+// offered as huge pages: a huge page is all in memory once touched, and the
+// tail may never be.
+inline void* MapHugePages(size_t bytes) {
+  const size_t size = WholeHugePages(bytes);
+  const size_t mapped = size + kHugePageBytes;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (start + mapped > aligned + size) {
+    munmap(reinterpret_cast<void*>(aligned + size), start + mapped - aligned - size);
+  }
+  madvise(reinterpret_cast<void*>(aligned), bytes / kHugePageBytes * kHugePageBytes,
+          MADV_HUGEPAGE);  // advice only
+  return reinterpret_cast<void*>(aligned);
+}
+
+// Big blocks are mapped and unmapped directly, so that their memory goes back to
+// the system as soon as it is freed, whatever sizes come and go.
 template <typename T>
 struct HugePageAllocator {
   using value_type = T;
@@ -32,59 +53,7 @@ struct HugePageAllocator {
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    void* p = std::aligned_alloc(kHugePageBytes, WholeHugePages(bytes));
-    if (!p) throw std::bad_alloc();
-    // Only the huge pages that the block fills: a huge page is all in memory once
-    // touched, and the block's tail may never be.
-    madvise(p, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);  // advice only
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t n) {
-    if (n * sizeof(T) < kHugePageBytes) {
-      ::operator delete(p);
-    } else {
-      std::free(p);
-    }
-  }
-  template <typename U>
-  bool operator==(const HugePageAllocator<U>&) const {
-    return true;
-  }
-};
-
-// Maps `bytes` (a multiple of kHugePageBytes) of zeroed memory aligned to
-// kHugePageBytes, offered as huge pages.
-inline void* MapHugePages(size_t bytes) {
-  const size_t mapped = bytes + kHugePageBytes;
-  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (start + mapped > aligned + bytes) {
-    munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
-  }
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advice only
-  return reinterpret_cast<void*>(aligned);
-}
-
-// For buffers that are written right after they grow (a fiche's text and line
-// index): a vector's resize() leaves new elements of a trivial type
-// uninitialized instead of zero-filling memory that is overwritten anyway. Big
-// blocks are mapped and unmapped directly, so that their memory goes back to
-// the system as soon as it is freed, whatever sizes come and go.
-template <typename T>
-struct UninitializedHugePageAllocator {
-  using value_type = T;
-
-  UninitializedHugePageAllocator() = default;
-  template <typename U>
-  UninitializedHugePageAllocator(const UninitializedHugePageAllocator<U>&) {}
-
-  T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    return static_cast<T*>(MapHugePages(WholeHugePages(bytes)));
+    return static_cast<T*>(MapHugePages(bytes));
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
@@ -95,16 +64,27 @@ struct UninitializedHugePageAllocator {
     }
   }
   template <typename U>
+  bool operator==(const HugePageAllocator<U>&) const {
+    return true;
+  }
+};
+
+// For buffers that are written right after they grow (a fiche's text and line
+// index): a vector's resize() leaves new elements of a trivial type
+// uninitialized instead of zero-filling memory that is overwritten anyway.
+template <typename T>
+struct UninitializedHugePageAllocator : HugePageAllocator<T> {
+  UninitializedHugePageAllocator() = default;
+  template <typename U>
+  UninitializedHugePageAllocator(const UninitializedHugePageAllocator<U>&) {}
+
+  template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
   }
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-  template <typename U>
-  bool operator==(const UninitializedHugePageAllocator<U>&) const {
-    return true;
   }
 };
 
