@@ -86,6 +86,12 @@ class RawResults {
   // The matching line, " : ", its partner, " (", the title, "·", the shown path, "¸)".
   using Parts = std::array<std::u16string_view, 8>;
 
+  RawResults() = default;
+  RawResults(RawResults&&) = default;
+  RawResults& operator=(RawResults&&) = default;
+  RawResults(const RawResults&) = delete;  // its fiches' views point into its own store
+  RawResults& operator=(const RawResults&) = delete;
+
   // Reads the records in walk order, from a given one on.
   class Reader {
    public:
