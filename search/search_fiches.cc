@@ -192,16 +192,15 @@ class Pipeline : public WalkVisitor {
   }
   // Gives fiches' slots back once their results are taken.
   void Release(const std::vector<Slot*>& slots) {
-    const auto big = HoldsBigBuffers;
     ptrdiff_t big_free;
     {
       std::lock_guard lock(mutex_);
-      big_free = std::count_if(free_.begin(), free_.end(), big);
+      big_free = std::count_if(free_.begin(), free_.end(), HoldsBigBuffers);
     }
     size_t units = 0;
     for (Slot* slot : slots) {
       units += slot->lines.Text().size();
-      if (big(slot) && big_free++ >= kBigFreeSlots) slot->lines.ReleaseMemory();
+      if (HoldsBigBuffers(slot) && big_free++ >= kBigFreeSlots) slot->lines.ReleaseMemory();
       if (slot->matches.capacity() > kLargeSlotBytes / sizeof(size_t)) {
         std::vector<size_t>().swap(slot->matches);
       }
@@ -211,7 +210,7 @@ class Pipeline : public WalkVisitor {
     loaded_units_ -= std::min(loaded_units_, units);
     // The walk takes slots from the back: those with big buffers first.
     for (Slot* slot : slots) {
-      if (big(slot)) {
+      if (HoldsBigBuffers(slot)) {
         free_.push_back(slot);
       } else {
         free_.insert(free_.begin(), slot);
