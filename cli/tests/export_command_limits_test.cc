@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct PrintedNameCase {
   std::string fiche_name;
   std::string shown;  // the base name as the printed path shows it
 };
+
+void PrintTo(const PrintedNameCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.fiche_name);
+}
 
 class ExportPrintedNameTest : public testing::TestWithParam<PrintedNameCase> {};
 
@@ -168,6 +173,10 @@ struct BindCase {
   std::string output;  // OUTDIR
   bool refused;
 };
+
+void PrintTo(const BindCase& c, std::ostream* os) {
+  *os << c.bound << " on mnt/part, export " << c.folder << " into " << c.output;
+}
 
 class ExportBindMountTest : public testing::TestWithParam<BindCase> {};
 
