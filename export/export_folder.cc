@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "export/tsv_writer.h"
 #include "fiche/fiche_lines.h"
@@ -82,7 +84,7 @@ bool KeepNoFile(std::string_view) { return false; }
 // folder is looked into once, so that a bind mount of a folder inside itself
 // cannot make the search endless.
 bool HoldsFolder(FileSystem& file_system, const Folder& top, const FolderId& id) {
-  std::vector<FolderId> seen;
+  std::set<std::pair<uint64_t, uint64_t>> seen;
   std::deque<std::string> queue = {std::string()};
   FolderListing listing;
   while (!queue.empty()) {
@@ -92,9 +94,8 @@ bool HoldsFolder(FileSystem& file_system, const Folder& top, const FolderId& id)
     if (!relative.empty()) {
       below = file_system.OpenFolderBelow(top, relative);
       const std::optional<FolderId> own = below ? file_system.IdentityOf(*below) : std::nullopt;
-      if (!own || Contains(seen, *own)) continue;
+      if (!own || !seen.emplace(own->device, own->inode).second) continue;
       if (*own == id) return true;
-      seen.push_back(*own);
     }
     if (!file_system.List(below ? *below : top, KeepNoFile, listing)) continue;
     for (const std::string& name : listing.folders) {

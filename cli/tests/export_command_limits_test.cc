@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QuillaneRun RunExport(std::vector<std::string> args, const QuillaneOptions& options = {}) {
-  args.insert(args.begin(), "export");
-  return RunQuillane(args, options);
-}
-
 // True when `text` holds a byte that could drive a terminal: C0 but tab and
 // line end, DEL, or a C1 control in UTF-8.
 bool HoldsControlBytes(const std::string& text) {
@@ -63,7 +58,7 @@ TEST_P(ExportPrintedNameTest, PrintsPathsWithControlCharactersAsQuestionMarks) {
   const PrintedNameCase& c = GetParam();
   TempFolder folder;
   folder.Write("fiches/" + c.fiche_name, FicheBytes({u"T", u"a", u"b"}));
-  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"});
+  const QuillaneRun run = RunQuillane({"export", "tsv", folder / "fiches", folder / "out"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, folder / "out/" + c.shown + ".tsv\n");
   EXPECT_FALSE(HoldsControlBytes(run.out));
@@ -85,7 +80,7 @@ TEST(ExportCommandLimits, PrintsTheErrorLineWithControlCharactersAsQuestionMarks
   TempFolder folder;
   folder.Write("fiches/a\x1b[2J.fic", FicheBytes({u"A"}));
   folder.MakeFolder("out/a\x1b[2J.tsv");  // a folder where the file would go
-  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"});
+  const QuillaneRun run = RunQuillane({"export", "tsv", folder / "fiches", folder / "out"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Impossible de créer le fichier " + folder / "out/a?[2J.tsv.\n");
@@ -109,7 +104,7 @@ TEST(ExportCommandLimits, NamesAFolderItCannotEnterAsTheSearchDoes) {
     options.launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   const std::string out = folder / "writable/out";
-  const QuillaneRun run = RunExport({"tsv", folder / "src", out}, options);
+  const QuillaneRun run = RunQuillane({"export", "tsv", folder / "src", out}, options);
   const QuillaneRun search = RunQuillane({"search", "chat", folder / "src"}, options);
   fs::permissions(folder / "src/locked", fs::perms::owner_all);
   if (run.status == 126 || run.status == 127) GTEST_SKIP() << "nobody cannot start the tool here";
@@ -132,7 +127,8 @@ TEST(ExportCommandLimits, SkipsAFicheThatWouldNotFitInMemoryThreeTimes) {
   fs::resize_file(big, size_t{48} << 20);  // 48 MiB of NUL characters, sparse
   QuillaneOptions options;
   options.launcher = InOwnMountNamespace("mount --bind '" + folder / "meminfo" + "' /proc/meminfo");
-  const QuillaneRun run = RunExport({"tsv", folder / "fiches", folder / "out"}, options);
+  const QuillaneRun run =
+      RunQuillane({"export", "tsv", folder / "fiches", folder / "out"}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, folder / "out/a.tsv\n");
   EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + big + "\n");
@@ -152,17 +148,17 @@ TEST(ExportCommandLimits, CutsNamesTooLongForTheFolderAndGoesOn) {
   const std::string out = folder / "out";
   const std::string accents_248 = accents.substr(0, 248);  // 124 characters
 
-  const QuillaneRun first = RunExport({"kvtml", folder / "fiches", out});
+  const QuillaneRun first = RunQuillane({"export", "kvtml", folder / "fiches", out});
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.out, out + "/" + accents_248 + ".kvtml\n" + out + "/short.kvtml\n" + out + "/" +
                            letters.substr(0, 249) + ".kvtml\n");
 
-  const QuillaneRun second = RunExport({"kvtml", folder / "fiches", out});
+  const QuillaneRun second = RunQuillane({"export", "kvtml", folder / "fiches", out});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.out, out + "/" + accents_248 + "+.kvtml\n" + out + "/short+.kvtml\n" + out +
                             "/" + letters.substr(0, 248) + "+.kvtml\n");
-  const QuillaneRun third = RunExport({"kvtml", folder / "fiches", out});
+  const QuillaneRun third = RunQuillane({"export", "kvtml", folder / "fiches", out});
   EXPECT_EQ(third.status, 0);
   EXPECT_NE(third.out.find(out + "/" + accents.substr(0, 246) + "++.kvtml\n"), std::string::npos);
 }
@@ -195,7 +191,8 @@ TEST_P(ExportBindMountTest, RefusesFoldersNestedThroughABindMount) {
   QuillaneOptions options;
   options.launcher =
       InOwnMountNamespace("mount --bind '" + folder / c.bound + "' '" + folder / "mnt/part" + "'");
-  const QuillaneRun run = RunExport({"tsv", folder / c.folder, folder / c.output}, options);
+  const QuillaneRun run =
+      RunQuillane({"export", "tsv", folder / c.folder, folder / c.output}, options);
   if (c.refused) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
