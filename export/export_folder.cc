@@ -210,7 +210,9 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
     std::string out;
     bool replaced = false;
     try {
-      if (read) out = kvtml ? KvtmlBytes(fiche, setup.locales, replaced) : TsvBytes(fiche);
+      if (read) {
+        out = kvtml ? KvtmlBytes(fiche, setup.locales, replaced) : TsvBytes(fiche);
+      }
     } catch (const std::bad_alloc&) {
       read = false;  // too large for memory, as when it cannot be read
     }
