@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "cli/command_output.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "convert/kvtml_folder.h"
-#include "platform/error.h"
 #include "platform/posix_file_system.h"
 #include "platform/utf.h"
 #include "settings/settings.h"
@@ -53,12 +53,7 @@ int RunConvert(const std::vector<std::string>& args) {
   const bool show_progress = isatty(STDERR_FILENO);
   ConvertObserver observer;
   if (show_progress) observer.progress = ShowProgress;
-  // Each path on one line: control characters but tab as "?".
-  observer.fiche_written = [](const std::string& path) {
-    const std::string shown = PrintableUtf8(path);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fputc('\n', stdout);
-  };
+  observer.fiche_written = [](const std::string& path) { PrintPathLine(path); };
   // On a terminal the line starts with "\r" over the progress bar, which is shorter.
   observer.read_as_code_page = [&](const std::string& path) {
     const std::string page = setup.code_page.name();
@@ -69,21 +64,12 @@ int RunConvert(const std::vector<std::string>& args) {
   };
 
   std::string last_folder = *folder;
-  try {
-    ConvertKvtmlFolder(*folder, setup, last_folder, observer);
-  } catch (const Error& error) {
-    std::fflush(stdout);
-    if (show_progress) std::fputc('\n', stderr);
-    std::fprintf(stderr, "%s\n", PrintableUtf8(ErrorBoxText(error.what())).c_str());
-    return kExitFailed;
-  }
-  if (show_progress) std::fputc('\n', stderr);
-  if (std::fflush(stdout) != 0) {
-    std::fputs("Impossible d'écrire la liste des fiches / Cannot write the list of fiches\n",
-               stderr);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return RunToTheEnd(
+      [&] {
+        ConvertKvtmlFolder(*folder, setup, last_folder, observer);
+        return true;
+      },
+      show_progress, "Impossible d'écrire la liste des fiches / Cannot write the list of fiches");
 }
 
 }  // namespace quillane

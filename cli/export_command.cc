@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "cli/command_output.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "export/export_folder.h"
@@ -95,9 +96,9 @@ int RunExportCommand(const std::vector<std::string>& args) {
   const bool show_progress = isatty(STDERR_FILENO);
   ExportObserver observer;
   if (show_progress) observer.progress = ShowProgress;
-  observer.file_written = [](const std::string& path) {
-    std::fwrite(path.data(), 1, path.size(), stdout);
-    std::fputc('\n', stdout);
+  observer.file_written = [](const std::string& path) { PrintPathLine(path); };
+  observer.folder_not_entered = [&](const std::string& path) {
+    Report(show_progress, FolderNotFound(path).what());
   };
   observer.fiche_not_opened = [&](const std::string& path) {
     Report(show_progress, CannotOpenFile(PrintableUtf8(path)).what());
@@ -106,21 +107,12 @@ int RunExportCommand(const std::vector<std::string>& args) {
     Report(show_progress, "Caractères remplacés par U+FFFD / Characters replaced by U+FFFD: " +
                               PrintableUtf8(path));
   };
-  try {
-    ExportFiches(*plan, setup, observer);
-  } catch (const Error& error) {
-    std::fflush(stdout);
-    if (show_progress) std::fputc('\n', stderr);
-    std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
-    return kExitFailed;
-  }
-  if (show_progress) std::fputc('\n', stderr);
-  if (std::fflush(stdout) != 0) {
-    std::fputs("Impossible d'écrire la liste des fichiers / Cannot write the list of files\n",
-               stderr);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return RunToTheEnd(
+      [&] {
+        ExportFiches(*plan, setup, observer);
+        return true;
+      },
+      show_progress, "Impossible d'écrire la liste des fichiers / Cannot write the list of files");
 }
 
 }  // namespace quillane

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_output.h"
 #include "cli/commands.h"
-#include "platform/error.h"
 #include "platform/utf.h"
 #include "quillane_version.h"
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fputs("Mémoire insuffisante / Out of memory\n", stderr);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", quillane::ErrorBoxText(quillane::ValidUtf8(error.what())).c_str());
+    quillane::PrintErrorLine(error.what());
   } catch (...) {
     std::fputs("Erreur inconnue / Unknown error\n", stderr);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "cli/command_output.h"
 #include "cli/commands.h"
 #include "fiche/collation.h"
 #include "platform/error.h"
@@ -87,11 +88,8 @@ int RunSearch(const std::vector<std::string>& args) {
       },
       [&](int lane) { written = Write(batches[lane].text) && written; });
   written = write_line(CountCaption(distinct, raw.term_count)) && written;
-  if (!written || std::fflush(stdout) != 0) {
-    std::fputs("Impossible d'écrire les résultats / Cannot write the results\n", stderr);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return RunToTheEnd([&] { return written; }, false,
+                     "Impossible d'écrire les résultats / Cannot write the results");
 }
 
 }  // namespace quillane

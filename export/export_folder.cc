@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "export/tsv_writer.h"
 #include "fiche/fiche_lines.h"
@@ -17,37 +19,90 @@ namespace quillane {
 
 namespace {
 
-// Keeps every fiche of the walk, and whether its root, the first folder, could
-// be listed.
+// Keeps every fiche of the walk, the folders below the root that it entered
+// and those it could not, and whether its root, the first folder, could be
+// listed.
 class FicheCollector : public WalkVisitor {
  public:
-  FicheCollector(const std::string& root, std::vector<FicheToExport>& fiches)
-      : root_(root), fiches_(fiches) {}
+  FicheCollector(const std::string& root, ExportPlan& plan) : root_(root), plan_(plan) {}
 
-  void OnFolder(const std::string&, bool entered) override {
-    if (first_folder_) root_entered_ = entered;
+  void OnFolder(const std::string& path, bool entered) override {
+    if (first_folder_) {
+      root_entered_ = entered;
+    } else if (entered) {
+      entered_below_.push_back(Relative(path));
+    } else {
+      plan_.folders_not_entered.push_back(path);
+    }
     first_folder_ = false;
   }
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override {
-    const std::string& folder_path = folder->path();
-    std::string relative;
-    if (folder_path.size() > root_.size()) {
-      relative = folder_path.substr(root_ == "/" ? 1 : root_.size() + 1);
-    }
-    fiches_.push_back({std::move(relative), name, path});
+    plan_.fiches.push_back({Relative(folder->path()), name, path});
   }
   bool root_entered() const { return root_entered_; }
+  // Relative to the root, in walk order.
+  const std::vector<std::string>& entered_below() const { return entered_below_; }
 
  private:
+  // The path of a folder of the walk relative to the root; empty for the root.
+  std::string Relative(const std::string& folder_path) const {
+    if (folder_path.size() <= root_.size()) return std::string();
+    return folder_path.substr(root_ == "/" ? 1 : root_.size() + 1);
+  }
+
   const std::string& root_;
-  std::vector<FicheToExport>& fiches_;
+  ExportPlan& plan_;
+  std::vector<std::string> entered_below_;
   bool first_folder_ = true;
   bool root_entered_ = false;
 };
 
 bool Contains(const std::vector<FolderId>& identities, const FolderId& id) {
   return std::find(identities.begin(), identities.end(), id) != identities.end();
+}
+
+Error NestedFolders(const std::string& folder, const std::string& output_folder) {
+  return Error("Dossiers imbriqués / Nested folders: " + PrintableUtf8(folder) + ", " +
+               PrintableUtf8(output_folder));
+}
+
+// Whether one of the folders `relative` below `root` has an identity of `ids`.
+bool EntersAnyOf(FileSystem& file_system, const Folder& root,
+                 const std::vector<std::string>& relative, const std::vector<FolderId>& ids) {
+  for (const std::string& path : relative) {
+    const std::unique_ptr<Folder> folder = file_system.OpenFolderBelow(root, path);
+    const std::optional<FolderId> id = folder ? file_system.IdentityOf(*folder) : std::nullopt;
+    if (id && Contains(ids, *id)) return true;
+  }
+  return false;
+}
+
+bool KeepNoFile(std::string_view) { return false; }
+
+// Whether a folder below `top`, at any depth, has the identity `id`. Each
+// folder is looked into once, so that a bind mount of a folder inside itself
+// cannot make the search endless.
+bool HoldsFolder(FileSystem& file_system, const Folder& top, const FolderId& id) {
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  std::deque<std::string> queue = {std::string()};
+  FolderListing listing;
+  while (!queue.empty()) {
+    const std::string relative = std::move(queue.front());
+    queue.pop_front();
+    std::unique_ptr<Folder> below;
+    if (!relative.empty()) {
+      below = file_system.OpenFolderBelow(top, relative);
+      const std::optional<FolderId> own = below ? file_system.IdentityOf(*below) : std::nullopt;
+      if (!own || !seen.emplace(own->device, own->inode).second) continue;
+      if (*own == id) return true;
+    }
+    if (!file_system.List(below ? *below : top, KeepNoFile, listing)) continue;
+    for (const std::string& name : listing.folders) {
+      queue.push_back(relative.empty() ? name : relative + "/" + name);
+    }
+  }
+  return false;
 }
 
 // The folder `relative` ("a/b", or empty for the output folder itself) below
@@ -99,13 +154,18 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
   // exists already, as its own ancestor.
   if (source_up.empty() || ancestor_up.empty() || Contains(ancestor_up, source_up.front()) ||
       (missing.empty() && Contains(source_up, ancestor_up.front()))) {
-    throw Error("Dossiers imbriqués / Nested folders: " + PrintableUtf8(folder) + ", " +
-                PrintableUtf8(output_folder));
+    throw NestedFolders(folder, output_folder);
   }
 
-  FicheCollector collector(folder, plan.fiches);
+  FicheCollector collector(folder, plan);
   WalkFolders(folder, file_system, setup.collation, collector);
   if (!collector.root_entered()) throw FolderNotFound(folder);
+  // A bind mount puts a folder inside another where ".." does not lead back:
+  // the output side is compared with every folder on the other side too.
+  if (EntersAnyOf(file_system, *plan.source, collector.entered_below(), ancestor_up) ||
+      (missing.empty() && HoldsFolder(file_system, *ancestor, source_up.front()))) {
+    throw NestedFolders(folder, output_folder);
+  }
 
   plan.target = std::move(ancestor);
   for (const std::string& name : missing) {
@@ -121,10 +181,12 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
   const bool kvtml = setup.format == ExportFormat::kKvtml;
   const std::string_view ending = kvtml ? ".kvtml" : ".tsv";
   const size_t total = plan.fiches.size();
+  if (observer.folder_not_entered) {
+    for (const std::string& path : plan.folders_not_entered) observer.folder_not_entered(path);
+  }
   if (observer.progress) observer.progress(0, total);
 
   std::vector<std::string> written;
-  std::string bytes;
   FicheLines fiche;
   // The source and output folders of the fiches in hand: the walk gives each
   // folder's fiches together. The output one is made only when first needed.
@@ -143,12 +205,12 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
       target_below.reset();
       target = nullptr;
     }
-    bool read = source && file_system.ReadFile(*source, entry.name, bytes) == ReadFailure::kNone;
+    bool read = source &&
+                fiche.Read(file_system, *source, entry.name, setup.code_page) == ReadFailure::kNone;
     std::string out;
     bool replaced = false;
     try {
       if (read) {
-        fiche.Decode(bytes, setup.code_page);
         out = kvtml ? KvtmlBytes(fiche, setup.locales, replaced) : TsvBytes(fiche);
       }
     } catch (const std::bad_alloc&) {

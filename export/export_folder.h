@@ -34,6 +34,9 @@ struct ExportObserver {
   std::function<void(size_t done, size_t total)> progress;
   // The path of each file, once it is complete on disk.
   std::function<void(const std::string& path)> file_written;
+  // The path of each folder below the exported one that cannot be entered;
+  // its fiches and sub-folders are left out.
+  std::function<void(const std::string& folder_path)> folder_not_entered;
   // The path of each fiche that cannot be read; it is skipped.
   std::function<void(const std::string& fiche_path)> fiche_not_opened;
   // The path of each fiche some of whose characters KVTML cannot carry and
@@ -50,9 +53,10 @@ struct FicheToExport {
 
 // What PlanExport settles before anything is written.
 struct ExportPlan {
-  std::unique_ptr<Folder> source;     // the exported folder
-  std::unique_ptr<Folder> target;     // the output folder, which now exists
-  std::vector<FicheToExport> fiches;  // in walk order
+  std::unique_ptr<Folder> source;                // the exported folder
+  std::unique_ptr<Folder> target;                // the output folder, which now exists
+  std::vector<FicheToExport> fiches;             // in walk order
+  std::vector<std::string> folders_not_entered;  // below the exported folder, in walk order
 };
 
 // Prepares the export of `folder` into `output_folder` (both absolute and
@@ -61,8 +65,12 @@ struct ExportPlan {
 // (FileSystem::IdentitiesUpward), not by text, from `output_folder`'s nearest
 // existing ancestor (itself when it exists); lists every fiche below `folder`
 // by the search's walk (WalkFolders: hidden folders skipped, links to folders
-// never followed); then creates `output_folder` and its missing parents, each
-// below the one before without following links, and opens it. Throws
+// never followed); refuses the job too when that ancestor, or a folder above
+// it, is a folder the walk entered, and when `output_folder` exists and holds
+// `folder` (its sub-folders searched, hidden ones left out), so that a bind
+// mount cannot hide one folder inside the other; then creates
+// `output_folder` and its missing parents, each below the one before without
+// following links, and opens it. Throws
 //   FolderNotFound(folder) when it cannot be entered or listed;
 //   Error("Dossiers imbriqués / Nested folders: <folder>, <output_folder>");
 // and nothing has been created then; or CannotCreateFolder(output_folder), when
@@ -76,7 +84,11 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // entered below the output folder without following links when it is first
 // needed. A file is created under the first free name of the "+" series
 // (CreateUnderFreeName): nothing is ever replaced, and each file appears
-// complete or not at all. A fiche that cannot be read is reported and skipped.
+// complete or not at all; a name longer than the output folder takes has its
+// base cut short. Each folder of the plan not entered is reported first. A
+// fiche is read as the search reads it (FicheLines::Read: one that would not
+// fit in memory three times over is not read); one that cannot be read is
+// reported and skipped.
 // Returns the paths written. Throws at the first write failure, which ends
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
 // path>) or CannotCreateFile(<file path>).

@@ -170,6 +170,13 @@ std::unique_ptr<Folder> FakeFileSystem::MakeFolderBelow(const Folder& folder,
   return std::make_unique<FakeFolder>(Child(folder.path(), name), real_child);
 }
 
+std::optional<FolderId> FakeFileSystem::IdentityOf(const Folder& folder) {
+  std::lock_guard lock(mutex_);
+  const std::string& path = RealPathOf(folder);
+  if (nodes_.count(path) == 0) return std::nullopt;
+  return FolderId{1, std::hash<std::string>()(path)};
+}
+
 std::vector<FolderId> FakeFileSystem::IdentitiesUpward(const Folder& folder) {
   std::lock_guard lock(mutex_);
   std::vector<FolderId> identities;

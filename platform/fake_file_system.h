@@ -31,6 +31,8 @@ class FakeFileSystem : public FileSystem {
   // full disk).
   void RefuseNewFiles(const std::string& folder);
   void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
+  // The longest file name that every folder takes (255 unless set).
+  void SetNameLimit(size_t limit) { name_limit_ = limit; }
   // Runs after each List, with the listed folder's path.
   void SetAfterList(std::function<void(const std::string& folder)> hook) {
     after_list_ = std::move(hook);
@@ -47,6 +49,7 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                           const std::string& relative_path) override;
   std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder, const std::string& name) override;
+  std::optional<FolderId> IdentityOf(const Folder& folder) override;
   // Identities are the folders' real paths: "/a/b" is above nothing but "/a" and "/".
   std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
@@ -56,6 +59,7 @@ class FakeFileSystem : public FileSystem {
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
+  size_t NameLimit(const Folder&) override { return name_limit_; }
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
 
  private:
@@ -72,6 +76,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, bool> refuses_new_files_;
   std::optional<std::string> working_folder_ = "/";
   std::function<void(const std::string&)> after_list_;
+  size_t name_limit_ = 255;
   std::vector<std::string> calls_;
 };
 

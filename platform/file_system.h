@@ -6,6 +6,7 @@
 #ifndef QUILLANE_PLATFORM_FILE_SYSTEM_H_
 #define QUILLANE_PLATFORM_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,6 +85,9 @@ class FileSystem {
   virtual std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder,
                                                   const std::string& name) = 0;
 
+  // The identity of `folder`; nothing when it cannot be read.
+  virtual std::optional<FolderId> IdentityOf(const Folder& folder) = 0;
+
   // The identity of `folder`, then of each folder above it up to the root of
   // the file system, climbing by ".." from the open folder (so the links of
   // the path that opened it do not count). Stops early, at the last folder it
@@ -120,6 +124,10 @@ class FileSystem {
   // anything and never showing it half-written (see WriteNewFile).
   virtual NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                                       std::string_view bytes) = 0;
+
+  // The longest file name, in bytes, that the file system of `folder` takes
+  // (its own limit, 255 on most; NAME_MAX when it cannot be asked).
+  virtual size_t NameLimit(const Folder& folder) = 0;
 
   // The process's working folder; nothing when it cannot be read (removed, or
   // no permission on the way up).

@@ -12,11 +12,14 @@ namespace quillane {
 
 // Creates the file `base` + "+"... + `ending` in `folder` holding exactly
 // `bytes`, adding "+" to the base while something that is not a folder has the
-// name, and returns the name written. The file is created only under a name that
-// is free at that moment and appears complete or not at all
-// (FileSystem::CreateNewFile): no existing file is ever changed.
+// name, and returns the name written. Where a name would be longer than the
+// folder's file system takes (FileSystem::NameLimit), the base is cut short,
+// never inside a UTF-8 character, so that the name with its "+" and `ending`
+// fits. The file is created only under a name that is free at that moment and
+// appears complete or not at all (FileSystem::CreateNewFile): no existing file
+// is ever changed.
 // Throws CannotCreateFile(<folder path>/<name>) when it cannot be created (no
-// right to write, a folder of that name, a full disk).
+// right to write, a folder of that name, a full disk, no name left that fits).
 std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
                                 const std::string& base, std::string_view ending,
                                 std::string_view bytes);

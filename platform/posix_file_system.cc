@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -93,6 +94,12 @@ std::unique_ptr<Folder> PosixFileSystem::MakeFolderBelow(const Folder& folder,
   return MakeFolder(std::move(path), openat(FdOf(folder), name.c_str(), kFolderFlags | O_NOFOLLOW));
 }
 
+std::optional<FolderId> PosixFileSystem::IdentityOf(const Folder& folder) {
+  struct stat st;
+  if (fstat(FdOf(folder), &st) != 0) return std::nullopt;
+  return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 std::vector<FolderId> PosixFileSystem::IdentitiesUpward(const Folder& folder) {
   std::vector<FolderId> identities;
   FileDescriptor current(openat(FdOf(folder), ".", kFolderFlags));
@@ -169,6 +176,12 @@ PathKind PosixFileSystem::KindOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return PathKind::kNothing;
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+size_t PosixFileSystem::NameLimit(const Folder& folder) {
+  struct statvfs st;
+  if (fstatvfs(FdOf(folder), &st) != 0 || st.f_namemax == 0) return NAME_MAX;
+  return st.f_namemax;
 }
 
 bool PosixFileSystem::FileExists(const Folder& folder, const std::string& name) {

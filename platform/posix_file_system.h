@@ -18,6 +18,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolderBelow(const Folder& root,
                                           const std::string& relative_path) override;
   std::unique_ptr<Folder> MakeFolderBelow(const Folder& folder, const std::string& name) override;
+  std::optional<FolderId> IdentityOf(const Folder& folder) override;
   std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
@@ -26,6 +27,7 @@ class PosixFileSystem : public FileSystem {
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
+  size_t NameLimit(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override;
 };
 

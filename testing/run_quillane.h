@@ -34,6 +34,9 @@ struct QuillaneOptions {
   rlim_t file_size_limit = 0;
   // When not 0, the tool's address space limit (RLIMIT_AS, through prlimit).
   rlim_t address_space_limit = 0;
+  // A command that runs the tool: its arguments, then the tool's path and
+  // arguments ({"/usr/bin/setpriv", "--reuid=65534", ...}); empty: none.
+  std::vector<std::string> launcher;
 };
 
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
@@ -48,6 +51,7 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
     argv.insert(argv.begin(),
                 {"/usr/bin/prlimit", "--as=" + std::to_string(options.address_space_limit)});
   }
+  argv.insert(argv.begin(), options.launcher.begin(), options.launcher.end());
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argv_c;
   for (std::string& arg : argv) argv_c.push_back(arg.data());

@@ -168,5 +168,26 @@ TEST(ExportFolderTest, AFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_THAT(file_system.Names("/out"), ElementsAre("a.tsv", "sub"));
 }
 
+// A folder that the walk cannot enter is reported once, before the fiches, and
+// the rest is exported.
+TEST(ExportFolderTest, ReportsFoldersThatCannotBeEntered) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/fiches/a.fic", FicheBytes({u"A"}));
+  file_system.AddFile("/fiches/gone/b.fic", FicheBytes({u"B"}));
+  file_system.AddFile("/fiches/ok/c.fic", FicheBytes({u"C"}));
+  file_system.SetAfterList([&](const std::string& folder) {
+    if (folder == "/fiches") file_system.Remove("/fiches/gone");
+  });
+  std::vector<std::string> events;
+  ExportObserver observer;
+  observer.folder_not_entered = [&](const std::string& path) {
+    events.push_back("not entered " + path);
+  };
+  observer.file_written = [&](const std::string& path) { events.push_back("wrote " + path); };
+  Export(file_system, "/fiches", "/out", observer);
+  EXPECT_THAT(events,
+              ElementsAre("not entered /fiches/gone", "wrote /out/a.tsv", "wrote /out/ok/c.tsv"));
+}
+
 }  // namespace
 }  // namespace quillane
