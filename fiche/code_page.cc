@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "fiche/nfc.h"
 #include "platform/error.h"
 #include "platform/utf.h"
 
@@ -74,6 +75,14 @@ bool IsAnsi(UConverter* cnv) {
   return true;
 }
 
+// Runs `convert` on `text`, then, when it met a unit that may compose (it
+// returns true) and the text is not in NFC, again on the composed text: text
+// already in NFC, the usual case, is converted once, with no other pass.
+template <typename Convert>
+void InNfc(std::u16string_view text, Convert convert) {
+  if (convert(text) && !IsQuickNfc(text)) convert(ComposeNfc(text));
+}
+
 }  // namespace
 
 CodePageKind CodePage::Classify(std::string_view name) {
@@ -94,9 +103,8 @@ struct CodePage::Tables {
   std::vector<unsigned char> to_upper_byte;  // single-byte pages: unit -> upper byte
 };
 
-CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
+CodePage CodePage::Open(std::string_view name) {
   const std::string name_text(name);
-  const std::string locale(case_locale);
   const Converter cnv = OpenConverter(name_text);
   if (!cnv) throw Error("Page de code inconnue / Unknown code page: " + name_text);
   if (!IsAnsi(cnv.get())) {
@@ -175,7 +183,8 @@ CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
     const UChar unit = t->from_code[code];
     UChar upper[4];
     status = U_ZERO_ERROR;
-    const int32_t n = u_strToUpper(upper, 4, &unit, 1, locale.c_str(), &status);
+    // "": the root rules, never those of the default locale.
+    const int32_t n = u_strToUpper(upper, 4, &unit, 1, "", &status);
     if (U_FAILURE(status) || n != 1 || upper[0] == unit || !has[upper[0]]) continue;
     const uint16_t upper_code = t->to_code[upper[0]];
     if ((upper_code > 0xFF) == (code > 0xFF)) t->upper_code[code] = upper_code;
@@ -211,11 +220,17 @@ std::string CodePage::ToAnsi(std::u16string_view text) const {
 }
 
 void CodePage::ToAnsi(std::u16string_view text, std::string& out) const {
+  InNfc(text, [&](std::u16string_view nfc) { return ToAnsiAsItIs(nfc, out); });
+}
+
+bool CodePage::ToAnsiAsItIs(std::u16string_view text, std::string& out) const {
   const Tables& t = *tables_;
   out.resize(text.size() * (t.double_byte ? 2 : 1));
   size_t j = 0;
+  bool may_compose = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    may_compose |= c >= kFirstUnitThatMayCompose;
     if (IsSurrogate(c)) {
       if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
       out[j++] = kQuestionMark;
@@ -226,6 +241,7 @@ void CodePage::ToAnsi(std::u16string_view text, std::string& out) const {
     out[j++] = static_cast<char>(code & 0xFF);
   }
   out.resize(j);
+  return may_compose;
 }
 
 std::u16string CodePage::FromAnsi(std::string_view ansi) const {
@@ -298,14 +314,19 @@ void CodePage::ToAnsiUpper(std::u16string_view text, std::string& out) const {
     return;
   }
   const unsigned char* table = t.to_upper_byte.data();
-  out.resize(text.size());
-  size_t j = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-    out[j++] = static_cast<char>(table[c]);
-  }
-  out.resize(j);
+  InNfc(text, [&](std::u16string_view nfc) {
+    out.resize(nfc.size());
+    size_t j = 0;
+    bool may_compose = false;
+    for (size_t i = 0; i < nfc.size(); ++i) {
+      const char16_t c = nfc[i];
+      may_compose |= c >= kFirstUnitThatMayCompose;
+      if (IsHighSurrogate(c) && i + 1 < nfc.size() && IsLowSurrogate(nfc[i + 1])) ++i;
+      out[j++] = static_cast<char>(table[c]);
+    }
+    out.resize(j);
+    return may_compose;
+  });
 }
 
 std::string CodePage::ToAnsiUpper(std::u16string_view text) const {

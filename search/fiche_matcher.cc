@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "fiche/nfc.h"
+
 namespace quillane {
 
 namespace {
@@ -42,6 +44,14 @@ void MarkCharacterStarts(std::string_view ansi, const CodePage& page, std::u16st
       next_start += page.IsLeadByte(byte) ? 2 : 1;
     }
   }
+}
+
+// True when `text` holds no surrogate and is in NFC: each unit is then one
+// character of the text that goes To ANSI.
+bool EachUnitIsAnNfcCharacter(std::u16string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char16_t c) { return (c & 0xF800) == 0xD800; }) &&
+         IsQuickNfc(text);
 }
 
 }  // namespace
@@ -146,8 +156,9 @@ void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& mat
 // of whole lines at a time, so that an offset in the bytes is the same offset in
 // those lines, and searches each block at once. Line ends become a byte that the
 // word lacks, so every occurrence lies inside one line, and the search goes on
-// from the next line after each one. A block that holds a surrogate is tested
-// line by line: a pair is one "?" in ANSI, so offsets would no longer agree.
+// from the next line after each one. A block that holds a surrogate, or text
+// not in NFC, is tested line by line: a pair is one "?" in ANSI and a
+// composition joins units, so offsets would no longer agree.
 void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
   const size_t count = lines.Count();
@@ -168,13 +179,13 @@ void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
     text_buffer_.resize(end - begin);
     const char16_t* in = text.data() + begin;
     unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-    unsigned surrogates = 0;
+    bool may_compose = false;
     for (size_t i = 0; i < end - begin; ++i) {
       const char16_t c = in[i];
-      surrogates |= static_cast<unsigned>((c & 0xF800) == 0xD800);
+      may_compose |= c >= kFirstUnitThatMayCompose;
       out[i] = table[c];
     }
-    if (surrogates) {
+    if (may_compose && !EachUnitIsAnNfcCharacter({in, end - begin})) {
       for (; d < e; ++d) {
         if (Matches(lines.Line(d))) matches.push_back(d);
       }

@@ -14,10 +14,10 @@
 
 namespace quillane {
 
-// A line holds the word when the word's bytes, To ANSI then ANSI upper case,
-// occur in the line's bytes converted the same way; in a double-byte code page an
-// occurrence must start on a character, not on a trail byte. An empty word or an
-// empty line holds nothing. Not thread-safe: each thread keeps its own matcher.
+// A line holds the word when the word's bytes, To ANSI (of the text composed to
+// NFC) then ANSI upper case, occur in the line's bytes converted the same way; in a double-byte
+// code page an occurrence must start on a character, not on a trail byte. An empty word or an empty
+// line holds nothing. Not thread-safe: each thread keeps its own matcher.
 //
 // Time is linear in the lengths of the lines and of the word, whatever they hold.
 // Ordinary words are found at memchr speed (a scan for the word's rarest byte);
