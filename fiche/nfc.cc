@@ -3,7 +3,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -42,14 +44,27 @@ icu::UnicodeString Alias(std::u16string_view piece) {
 }  // namespace
 
 bool IsNfcStarter(char16_t unit) {
-  if (unit < kFirstUnitThatMayCompose) return true;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString alone(static_cast<UChar>(unit));
-  return Nfc().hasBoundaryBefore(unit) && Nfc().quickCheck(alone, status) == UNORM_YES &&
-         U_SUCCESS(status);
+  // Asked for every unit of many texts: ICU is asked once per unit value.
+  static const std::vector<bool> starters = [] {
+    std::vector<bool> table(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      if (c < kFirstUnitThatMayCompose) {
+        table[c] = true;
+      } else if ((c & 0xF800) != 0xD800) {
+        UErrorCode status = U_ZERO_ERROR;
+        table[c] = Nfc().hasBoundaryBefore(unit) &&
+                   Nfc().quickCheck(icu::UnicodeString(unit), status) == UNORM_YES &&
+                   U_SUCCESS(status);
+      }
+    }
+    return table;
+  }();
+  return starters[unit];
 }
 
 bool IsQuickNfc(std::u16string_view text) {
+  if (std::all_of(text.begin(), text.end(), IsNfcStarter)) return true;
   while (!text.empty()) {
     const size_t length = PieceLength(text);
     UErrorCode status = U_ZERO_ERROR;

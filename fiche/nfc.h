@@ -14,12 +14,14 @@ namespace quillane {
 // IsQuickNfc.
 inline constexpr char16_t kFirstUnitThatMayCompose = 0x0300;
 
-// True when `unit` (not a surrogate) composes with nothing before it and is its
-// own NFC: a text whose units all are so is in NFC.
+// True when `unit` is a character that composes with nothing before it and is
+// its own NFC: a text whose units all are so is in NFC. False for surrogates.
+// A table look-up.
 bool IsNfcStarter(char16_t unit);
 
-// True when `text` is in NFC by ICU's quick check; false may also mean "not
-// sure" (a combining mark that composes with nothing there).
+// True when `text` is in NFC: every unit is a starter, or else ICU's quick
+// check says so. False may also mean "not sure" (a combining mark that composes
+// with nothing there).
 bool IsQuickNfc(std::u16string_view text);
 
 // `text` composed to NFC. Lone surrogates stay as they are.

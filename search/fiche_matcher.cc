@@ -46,12 +46,10 @@ void MarkCharacterStarts(std::string_view ansi, const CodePage& page, std::u16st
   }
 }
 
-// True when `text` holds no surrogate and is in NFC: each unit is then one
-// character of the text that goes To ANSI.
+// True when each unit of `text` is one character of the text that goes To
+// ANSI: no surrogate, and every unit its own NFC, composing with nothing.
 bool EachUnitIsAnNfcCharacter(std::u16string_view text) {
-  return std::none_of(text.begin(), text.end(),
-                      [](char16_t c) { return (c & 0xF800) == 0xD800; }) &&
-         IsQuickNfc(text);
+  return std::all_of(text.begin(), text.end(), IsNfcStarter);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "search/result_list.h"
 
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -106,9 +104,9 @@ class ShownText {
     for (char16_t unit : text) {
       uint8_t& kept = unit_kept_[unit];
       if (kept == kUnknown) {
-        // A surrogate is never kept: a pair is one character, shown as "?".
-        kept = !U16_IS_SURROGATE(unit) && IsNfcStarter(unit) && RoundTrip({&unit, 1}) ? kKept
-                                                                                      : kChanged;
+        // A surrogate is never kept (a pair is one character, shown as "?"),
+        // nor a unit that may compose with the one before it.
+        kept = IsNfcStarter(unit) && RoundTrip({&unit, 1}) ? kKept : kChanged;
       }
       if (kept == kChanged) {
         known_kept = false;

@@ -38,7 +38,7 @@ TEST(Nfc, ComposesAndTellsWhatIsComposed) {
 
 TEST(Nfc, StartersComposeWithNothingBefore) {
   for (char16_t unit : {u'a', u'é', u'\u02FF', u'ж', u'日'}) EXPECT_TRUE(IsNfcStarter(unit));
-  for (char16_t unit : {u'\u0301', u'\u0323', u'\u1161', u'\u212B'}) {
+  for (char16_t unit : {u'\u0301', u'\u0323', u'\u1161', u'\u212B', u'\xD800'}) {
     EXPECT_FALSE(IsNfcStarter(unit));
   }
 }
