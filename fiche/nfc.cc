@@ -1,6 +1,7 @@
 #include "fiche/nfc.h"
 
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -44,19 +45,16 @@ icu::UnicodeString Alias(std::u16string_view piece) {
 }  // namespace
 
 bool IsNfcStarter(char16_t unit) {
-  // Asked for every unit of many texts: ICU is asked once per unit value.
+  // Asked for every unit of many texts: the properties are read once per unit
+  // value. NFC_Quick_Check "yes" means the character is its own NFC and never
+  // composes with what stands before it; combining class 0 means no mark
+  // before it is reordered.
   static const std::vector<bool> starters = [] {
     std::vector<bool> table(0x10000);
-    for (char32_t c = 0; c < 0x10000; ++c) {
-      const auto unit = static_cast<char16_t>(c);
-      if (c < kFirstUnitThatMayCompose) {
-        table[c] = true;
-      } else if ((c & 0xF800) != 0xD800) {
-        UErrorCode status = U_ZERO_ERROR;
-        table[c] = Nfc().hasBoundaryBefore(unit) &&
-                   Nfc().quickCheck(icu::UnicodeString(unit), status) == UNORM_YES &&
-                   U_SUCCESS(status);
-      }
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+      table[c] = !U_IS_SURROGATE(c) &&
+                 u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+                 u_getCombiningClass(c) == 0;
     }
     return table;
   }();

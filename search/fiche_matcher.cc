@@ -16,6 +16,11 @@ constexpr size_t npos = std::string_view::npos;
 // the bytes it passes over, before it hands over to the two-way search.
 constexpr size_t kFastScanAllowance = 8;
 
+// In the single-byte text table: set for a unit that is not one character of
+// the text that goes To ANSI, as it is: a surrogate, or a unit that the
+// composition to NFC may join with another or change.
+constexpr uint16_t kNotOneCharacter = 0x100;
+
 // The whole-text search converts and searches blocks of lines of about this many
 // code units: the block stays in the cache, and a big fiche needs no copy of its
 // whole text.
@@ -46,12 +51,6 @@ void MarkCharacterStarts(std::string_view ansi, const CodePage& page, std::u16st
   }
 }
 
-// True when each unit of `text` is one character of the text that goes To
-// ANSI: no surrogate, and every unit its own NFC, composing with nothing.
-bool EachUnitIsAnNfcCharacter(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), IsNfcStarter);
-}
-
 }  // namespace
 
 FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, bool fast_scan)
@@ -71,9 +70,13 @@ FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, 
   const auto free = std::find(in_word.begin(), in_word.end(), false);
   if (free == in_word.end()) return;
   const unsigned char* table = code_page.SingleByteUpperTable();
-  text_table_.assign(table, table + 65536);
+  text_table_.resize(65536);
+  for (size_t unit = 0; unit < 65536; ++unit) {
+    text_table_[unit] = static_cast<uint16_t>(
+        table[unit] | (IsNfcStarter(static_cast<char16_t>(unit)) ? 0 : kNotOneCharacter));
+  }
   for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
-    text_table_[line_end] = static_cast<unsigned char>(free - in_word.begin());
+    text_table_[line_end] = static_cast<uint16_t>(free - in_word.begin());
   }
 }
 
@@ -160,7 +163,7 @@ void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& mat
 void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
   const size_t count = lines.Count();
-  const unsigned char* table = text_table_.data();
+  const uint16_t* table = text_table_.data();
   for (size_t d = 1; d < count;) {
     // Lines d to e - 1: at least one, at most about kBlockUnits units more.
     const size_t begin = lines.LineStart(d);
@@ -177,13 +180,13 @@ void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
     text_buffer_.resize(end - begin);
     const char16_t* in = text.data() + begin;
     unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-    bool may_compose = false;
+    unsigned marks = 0;
     for (size_t i = 0; i < end - begin; ++i) {
-      const char16_t c = in[i];
-      may_compose |= c >= kFirstUnitThatMayCompose;
-      out[i] = table[c];
+      const uint16_t entry = table[in[i]];
+      marks |= entry;
+      out[i] = static_cast<unsigned char>(entry);
     }
-    if (may_compose && !EachUnitIsAnNfcCharacter({in, end - begin})) {
+    if (marks & kNotOneCharacter) {
       for (; d < e; ++d) {
         if (Matches(lines.Line(d))) matches.push_back(d);
       }

@@ -3,6 +3,7 @@
 #define QUILLANE_SEARCH_FICHE_MATCHER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,9 @@ class FicheMatcher {
   std::optional<TwoWaySearch<char16_t>> two_way_on_characters_;
   // Single-byte pages: the upper-case byte of every UTF-16 unit, with line ends
   // as a byte that the word lacks, so that no occurrence in a whole text crosses
-  // a line end; empty when the word holds every byte.
-  std::vector<unsigned char> text_table_;
+  // a line end, and above it kNotOneCharacter for a surrogate or a unit that the
+  // composition to NFC may change; empty when the word holds every byte.
+  std::vector<uint16_t> text_table_;
   mutable std::string line_buffer_;
   mutable std::u16string unit_buffer_;
   std::string text_buffer_;
