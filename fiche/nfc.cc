@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 #include "platform/error.h"
 
@@ -44,13 +43,11 @@ icu::UnicodeString Alias(std::u16string_view piece) {
 
 }  // namespace
 
-bool IsNfcStarter(char16_t unit) {
-  // Asked for every unit of many texts: the properties are read once per unit
-  // value. NFC_Quick_Check "yes" means the character is its own NFC and never
-  // composes with what stands before it; combining class 0 means no mark
-  // before it is reordered.
-  static const std::vector<bool> starters = [] {
-    std::vector<bool> table(0x10000);
+const std::array<bool, 0x10000>& NfcStarters() {
+  // NFC_Quick_Check "yes": the character is its own NFC and never composes with
+  // what stands before it; combining class 0: no mark before it is reordered.
+  static const std::array<bool, 0x10000> starters = [] {
+    std::array<bool, 0x10000> table{};
     for (UChar32 c = 0; c < 0x10000; ++c) {
       table[c] = !U_IS_SURROGATE(c) &&
                  u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
@@ -58,7 +55,7 @@ bool IsNfcStarter(char16_t unit) {
     }
     return table;
   }();
-  return starters[unit];
+  return starters;
 }
 
 bool IsQuickNfc(std::u16string_view text) {

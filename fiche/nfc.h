@@ -4,6 +4,7 @@
 #ifndef QUILLANE_FICHE_NFC_H_
 #define QUILLANE_FICHE_NFC_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,11 @@ namespace quillane {
 // IsQuickNfc.
 inline constexpr char16_t kFirstUnitThatMayCompose = 0x0300;
 
-// True when `unit` is a character that composes with nothing before it and is
-// its own NFC: a text whose units all are so is in NFC. False for surrogates.
-// A table look-up.
-bool IsNfcStarter(char16_t unit);
+// For every UTF-16 unit, whether it is a character that composes with nothing
+// before it and is its own NFC: a text whose units all are so is in NFC. False
+// for surrogates. Built once, from Unicode's properties.
+const std::array<bool, 0x10000>& NfcStarters();
+inline bool IsNfcStarter(char16_t unit) { return NfcStarters()[unit]; }
 
 // True when `text` is in NFC: every unit is a starter, or else ICU's quick
 // check says so. False may also mean "not sure" (a combining mark that composes

@@ -70,10 +70,11 @@ FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, 
   const auto free = std::find(in_word.begin(), in_word.end(), false);
   if (free == in_word.end()) return;
   const unsigned char* table = code_page.SingleByteUpperTable();
+  const std::array<bool, 0x10000>& starters = NfcStarters();
   text_table_.resize(65536);
   for (size_t unit = 0; unit < 65536; ++unit) {
-    text_table_[unit] = static_cast<uint16_t>(
-        table[unit] | (IsNfcStarter(static_cast<char16_t>(unit)) ? 0 : kNotOneCharacter));
+    text_table_[unit] =
+        static_cast<uint16_t>(table[unit] | (starters[unit] ? 0 : kNotOneCharacter));
   }
   for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
     text_table_[line_end] = static_cast<uint16_t>(free - in_word.begin());
