@@ -97,10 +97,11 @@ struct CodePage::Tables {
   std::string name;
   bool double_byte = false;
   std::array<bool, 256> lead{};
-  std::vector<char16_t> from_code;           // ANSI code -> unit (U+FFFD when none)
-  std::vector<uint16_t> to_code;             // unit -> ANSI code (exact or substitute)
-  std::vector<uint16_t> upper_code;          // ANSI code -> upper-case ANSI code
-  std::vector<unsigned char> to_upper_byte;  // single-byte pages: unit -> upper byte
+  std::vector<char16_t> from_code;   // ANSI code -> unit (U+FFFD when none)
+  std::vector<uint16_t> to_code;     // unit -> ANSI code (exact or substitute)
+  std::vector<uint16_t> upper_code;  // ANSI code -> upper-case ANSI code
+  // Single-byte pages: unit -> upper byte, and kNotOneCharacter.
+  std::vector<uint16_t> to_upper_byte;
 };
 
 CodePage CodePage::Open(std::string_view name) {
@@ -190,11 +191,13 @@ CodePage CodePage::Open(std::string_view name) {
     if ((upper_code > 0xFF) == (code > 0xFF)) t->upper_code[code] = upper_code;
   }
   if (!t->double_byte) {
+    const std::array<bool, 0x10000>& starters = NfcStarters();
     t->to_upper_byte.resize(65536);
     for (int u = 0; u < 65536; ++u) {
-      t->to_upper_byte[u] = IsSurrogate(static_cast<char16_t>(u))
+      const uint16_t byte = IsSurrogate(static_cast<char16_t>(u))
                                 ? kQuestionMark
-                                : static_cast<unsigned char>(t->upper_code[t->to_code[u]]);
+                                : static_cast<uint8_t>(t->upper_code[t->to_code[u]]);
+      t->to_upper_byte[u] = byte | (starters[u] ? 0 : kNotOneCharacter);
     }
   }
   return CodePage(std::move(t));
@@ -209,7 +212,7 @@ const std::string& CodePage::name() const { return tables_->name; }
 bool CodePage::IsDoubleByte() const { return tables_->double_byte; }
 bool CodePage::IsLeadByte(unsigned char byte) const { return tables_->lead[byte]; }
 
-const unsigned char* CodePage::SingleByteUpperTable() const {
+const uint16_t* CodePage::SingleByteUpperTable() const {
   return tables_->double_byte ? nullptr : tables_->to_upper_byte.data();
 }
 
@@ -313,19 +316,19 @@ void CodePage::ToAnsiUpper(std::u16string_view text, std::string& out) const {
     UpperCase(out);
     return;
   }
-  const unsigned char* table = t.to_upper_byte.data();
+  const uint16_t* table = t.to_upper_byte.data();
   InNfc(text, [&](std::u16string_view nfc) {
     out.resize(nfc.size());
     size_t j = 0;
-    bool may_compose = false;
+    unsigned marks = 0;
     for (size_t i = 0; i < nfc.size(); ++i) {
       const char16_t c = nfc[i];
-      may_compose |= c >= kFirstUnitThatMayCompose;
       if (IsHighSurrogate(c) && i + 1 < nfc.size() && IsLowSurrogate(nfc[i + 1])) ++i;
+      marks |= table[c];
       out[j++] = static_cast<char>(table[c]);
     }
     out.resize(j);
-    return may_compose;
+    return (marks & kNotOneCharacter) != 0;
   });
 }
 

@@ -3,6 +3,7 @@
 #ifndef QUILLANE_FICHE_CODE_PAGE_H_
 #define QUILLANE_FICHE_CODE_PAGE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,11 +76,16 @@ class CodePage {
   void ToAnsiUpper(std::u16string_view text, std::string& out) const;  // replaces `out`
   std::string ToAnsiUpper(std::u16string_view text) const;
 
-  // For single-byte pages: the upper-case ANSI byte of every UTF-16 unit, with
-  // surrogate units giving "?"; null for double-byte pages. A hot loop may read
-  // it directly, handling surrogate pairs itself (a pair is one "?") and text
-  // that is not in NFC (composing it first).
-  const unsigned char* SingleByteUpperTable() const;
+  // Set above the byte in SingleByteUpperTable for a unit that is not one
+  // character of the text as To ANSI takes it: a surrogate, or a unit that the
+  // composition to NFC may join to another or change.
+  static constexpr uint16_t kNotOneCharacter = 0x100;
+
+  // For single-byte pages: for every UTF-16 unit, its upper-case ANSI byte
+  // (surrogate units giving "?"), with kNotOneCharacter above it where that
+  // applies; null for double-byte pages. A hot loop may read it directly: text
+  // without a unit marked kNotOneCharacter converts unit by unit.
+  const uint16_t* SingleByteUpperTable() const;
 
   struct Tables;
 

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "fiche/nfc.h"
-
 namespace quillane {
 
 namespace {
@@ -15,11 +13,6 @@ constexpr size_t npos = std::string_view::npos;
 // The fast scan compares at most this many times the word's length, plus twice
 // the bytes it passes over, before it hands over to the two-way search.
 constexpr size_t kFastScanAllowance = 8;
-
-// In the single-byte text table: set for a unit that is not one character of
-// the text that goes To ANSI, as it is: a surrogate, or a unit that the
-// composition to NFC may join with another or change.
-constexpr uint16_t kNotOneCharacter = 0x100;
 
 // The whole-text search converts and searches blocks of lines of about this many
 // code units: the block stays in the cache, and a big fiche needs no copy of its
@@ -69,13 +62,8 @@ FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, 
   for (char c : word_) in_word[static_cast<unsigned char>(c)] = true;
   const auto free = std::find(in_word.begin(), in_word.end(), false);
   if (free == in_word.end()) return;
-  const unsigned char* table = code_page.SingleByteUpperTable();
-  const std::array<bool, 0x10000>& starters = NfcStarters();
-  text_table_.resize(65536);
-  for (size_t unit = 0; unit < 65536; ++unit) {
-    text_table_[unit] =
-        static_cast<uint16_t>(table[unit] | (starters[unit] ? 0 : kNotOneCharacter));
-  }
+  const uint16_t* table = code_page.SingleByteUpperTable();
+  text_table_.assign(table, table + 65536);
   for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
     text_table_[line_end] = static_cast<uint16_t>(free - in_word.begin());
   }
@@ -187,7 +175,7 @@ void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
       marks |= entry;
       out[i] = static_cast<unsigned char>(entry);
     }
-    if (marks & kNotOneCharacter) {
+    if (marks & CodePage::kNotOneCharacter) {
       for (; d < e; ++d) {
         if (Matches(lines.Line(d))) matches.push_back(d);
       }

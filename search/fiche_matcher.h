@@ -65,10 +65,9 @@ class FicheMatcher {
   // Double-byte pages: each byte of the word with, above it, 1 when it starts a
   // character, so that an occurrence in the same form of a line starts on one.
   std::optional<TwoWaySearch<char16_t>> two_way_on_characters_;
-  // Single-byte pages: the upper-case byte of every UTF-16 unit, with line ends
+  // Single-byte pages: SingleByteUpperTable of the code page, with line ends
   // as a byte that the word lacks, so that no occurrence in a whole text crosses
-  // a line end, and above it kNotOneCharacter for a surrogate or a unit that the
-  // composition to NFC may change; empty when the word holds every byte.
+  // a line end; empty when the word holds every byte.
   std::vector<uint16_t> text_table_;
   mutable std::string line_buffer_;
   mutable std::u16string unit_buffer_;
