@@ -2,8 +2,9 @@
 // lost or mismatched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "testing/fiche_bytes.h"
 #include "testing/run_quillane.h"
