@@ -34,13 +34,13 @@ struct QuillaneOptions {
   rlim_t file_size_limit = 0;
   // When not 0, the tool's address space limit (RLIMIT_AS, through prlimit).
   rlim_t address_space_limit = 0;
-  // LC_ALL of the tool's environment: the locale need not be installed (ICU
-  // takes its name all the same).
-  std::string locale = "C.UTF-8";
 };
 
+// `locale` is LC_ALL of the tool's environment; it need not be installed (ICU
+// takes its name all the same).
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
-                               const QuillaneOptions& options = {}) {
+                               const QuillaneOptions& options = {},
+                               const std::string& locale = "C.UTF-8") {
   TempFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
   std::vector<std::string> argv = {QUILLANE_BINARY};
@@ -58,7 +58,7 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   std::string config_env =
       "XDG_CONFIG_HOME=" +
       (options.config_folder.empty() ? folder.MakeFolder("config") : options.config_folder);
-  std::string lc_all = "LC_ALL=" + options.locale;
+  std::string lc_all = "LC_ALL=" + locale;
   char* envp[] = {config_env.data(), lc_all.data(), nullptr};
 
   posix_spawn_file_actions_t files;

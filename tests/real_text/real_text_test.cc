@@ -72,9 +72,7 @@ TEST(RealText, LetterCaseIsIgnoredAlikeUnderEveryLocale) {
     }
     expected += Count(static_cast<int>(lines), 3);
     for (const char* locale : {"C.UTF-8", "tr_TR.UTF-8", "az_AZ.UTF-8", "C"}) {
-      QuillaneOptions options;
-      options.locale = locale;
-      const QuillaneRun run = RunQuillane({"search", c.word, tree.path()}, options);
+      const QuillaneRun run = RunQuillane({"search", c.word, tree.path()}, {}, locale);
       EXPECT_EQ(run.out, expected) << c.word << " under " << locale;
     }
   }
