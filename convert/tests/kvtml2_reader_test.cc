@@ -204,6 +204,8 @@ TEST(Kvtml2ReaderTest, DecodesEveryDeclaredEncoding) {
            Case{xml("US-ASCII", "Voc", "chat"), {"Voc", "chat", ""}},
            Case{xml("windows-1251", "\xEC\xE8\xF0", "\xE4\xEE\xEC"), {"мир", "???", ""}},
            Case{xml("ISO-8859-15", "\xA4", "\xBD"), {"€", "œ", ""}},
+           // Entries are composed before the code page; the title stays as written.
+           Case{xml("UTF-8", "e\xCC\x81t\xC3\xA9", "e\xCC\x81t\xC3\xA9"), {"e\u0301té", "été", ""}},
            Case{utf32(xml("UTF-32", "Été", "œil"), false, false), {"Été", "œil", ""}},
            Case{utf32(xml("UTF-32", "Été", "œil"), true, false), {"Été", "œil", ""}},
            Case{utf32(xml("UTF-32", "Été", "œil"), true, true), {"Été", "œil", ""}},
