@@ -39,8 +39,11 @@ struct QuillaneOptions {
   std::vector<std::string> launcher;
 };
 
+// `locale` is LC_ALL of the tool's environment; it need not be installed (ICU
+// takes its name all the same).
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
-                               const QuillaneOptions& options = {}) {
+                               const QuillaneOptions& options = {},
+                               const std::string& locale = "C.UTF-8") {
   TempFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
   std::vector<std::string> argv = {QUILLANE_BINARY};
@@ -59,8 +62,8 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   std::string config_env =
       "XDG_CONFIG_HOME=" +
       (options.config_folder.empty() ? folder.MakeFolder("config") : options.config_folder);
-  char lc_all[] = "LC_ALL=C.UTF-8";
-  char* envp[] = {config_env.data(), lc_all, nullptr};
+  std::string lc_all = "LC_ALL=" + locale;
+  char* envp[] = {config_env.data(), lc_all.data(), nullptr};
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
