@@ -54,7 +54,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
                      "Missing argument: " + std::string(missing.english));
     line.exit_status = kExitUsage;
   } else if (given > syntax.operands.size()) {
-    return usage_error("Argument en trop", "Extra argument", parsed.operands[syntax.operands.size()]);
+    return usage_error("Argument en trop", "Extra argument",
+                       parsed.operands[syntax.operands.size()]);
   }
   return line;
 }

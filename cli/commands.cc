@@ -5,10 +5,11 @@ namespace quillane {
 const CommandSyntax kSearchSyntax{
     .name = "search",
     .synopsis = "[--] WORD [FOLDER]",
-    .help = "lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
-            "letter case ignored, as Lexifind shows them; names on standard error\n"
-            "each fiche it could not open and each folder it could not enter.\n"
-            "FOLDER defaults to the current folder.\n",
+    .help =
+        "lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
+        "letter case ignored, as Lexifind shows them; names on standard error\n"
+        "each fiche it could not open and each folder it could not enter.\n"
+        "FOLDER defaults to the current folder.\n",
     .value_options = {},
     .operands = {{"WORD", "MOT"}, {"FOLDER", "DOSSIER"}},
     .required = 1,
@@ -17,9 +18,10 @@ const CommandSyntax kSearchSyntax{
 const CommandSyntax kConvertSyntax{
     .name = "convert",
     .synopsis = "[--] [FOLDER]",
-    .help = "turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
-            "does; prints the path of each fiche written. FOLDER defaults to the\n"
-            "current folder.\n",
+    .help =
+        "turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
+        "does; prints the path of each fiche written. FOLDER defaults to the\n"
+        "current folder.\n",
     .value_options = {},
     .operands = {{"FOLDER", "DOSSIER"}},
     .required = 0,
@@ -28,10 +30,11 @@ const CommandSyntax kConvertSyntax{
 const CommandSyntax kExportSyntax{
     .name = "export",
     .synopsis = "[--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR",
-    .help = "writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
-            "as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
-            "as tab-separated text for Anki; never replaces a file; prints the path\n"
-            "of each file written.\n",
+    .help =
+        "writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
+        "as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
+        "as tab-separated text for Anki; never replaces a file; prints the path\n"
+        "of each file written.\n",
     .value_options = {"--locales"},
     .operands = {{"kvtml|tsv", "kvtml|tsv"}, {"FOLDER", "DOSSIER"}, {"OUTDIR", "SORTIE"}},
     .required = 3,

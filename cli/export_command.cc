@@ -73,9 +73,9 @@ int RunExportCommand(const std::vector<std::string>& args) {
   const CommandLine line = ParseCommandLine(args, kExportSyntax);
   if (line.exit_status) return *line.exit_status;
   const std::vector<std::string>& operands = line.arguments.operands;
-  const FormatName* format_name = std::find_if(
-      std::begin(kFormats), std::end(kFormats),
-      [&](const FormatName& known) { return known.name == operands[0]; });
+  const FormatName* format_name =
+      std::find_if(std::begin(kFormats), std::end(kFormats),
+                   [&](const FormatName& known) { return known.name == operands[0]; });
   if (format_name == std::end(kFormats)) {
     const std::string shown = PrintableUtf8(operands[0]);
     ReportUsageError(kExportSyntax, "Format inconnu : " + shown, "Unknown format: " + shown);

@@ -39,8 +39,7 @@ int Run(int argc, char** argv) {
   for (const quillane::Command& command : quillane::Commands()) {
     if (command.syntax->name == name) return command.run(args);
   }
-  std::fprintf(stderr,
-               "Commande inconnue : %s / Unknown command: %s (quillane --help)\n",
+  std::fprintf(stderr, "Commande inconnue : %s / Unknown command: %s (quillane --help)\n",
                quillane::PrintableUtf8(name).c_str(), quillane::PrintableUtf8(name).c_str());
   return quillane::kExitUsage;
 }

@@ -18,9 +18,9 @@ struct OperandName {
 
 // What a sub-command accepts, and how its usage reads.
 struct CommandSyntax {
-  std::string_view name;         // "search"
-  std::string_view synopsis;     // what follows "quillane search ": "[--] WORD [FOLDER]"
-  std::string_view help;         // what the command does: lines for --help, each ending "\n"
+  std::string_view name;      // "search"
+  std::string_view synopsis;  // what follows "quillane search ": "[--] WORD [FOLDER]"
+  std::string_view help;      // what the command does: lines for --help, each ending "\n"
   std::vector<std::string_view> value_options;  // options that take a value ("--locales")
   std::vector<OperandName> operands;            // in order; the first `required` must be given
   size_t required = 0;

@@ -1,11 +1,15 @@
 #include "desktop/drive_selector.h"
 
+#include "desktop/accessible.h"
 #include "desktop/folder_tree.h"
 
 namespace quillane {
 
 DriveSelector::DriveSelector(const FolderTree* tree, QWidget* parent)
     : QComboBox(parent), tree_(tree) {
+  SetAccessible(this, "Volumes / Drives",
+                "Met l'arbre des dossiers sur un autre volume / Moves the folder tree to another "
+                "volume");
   for (const Volume& volume : tree->Volumes()) {
     const QString text =
         volume.label.isEmpty() ? volume.top_folder : volume.top_folder + "  [" + volume.label + "]";

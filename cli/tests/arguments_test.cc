@@ -36,8 +36,9 @@ TEST(CommandLineTest, UsageErrorsNameTheProblemInOneBilingualLine) {
        "Valeur manquante : --locales / Missing value: --locales (quillane export --help)\n"},
       {{"export", "--bell\a", "kvtml", "a", "b"},
        "Option inconnue : --bell? / Unknown option: --bell? (quillane export --help)\n"},
-      {{"frobnicate"}, "Commande inconnue : frobnicate / Unknown command: frobnicate "
-                       "(quillane --help)\n"},
+      {{"frobnicate"},
+       "Commande inconnue : frobnicate / Unknown command: frobnicate "
+       "(quillane --help)\n"},
   };
   for (const Case& c : cases) {
     const QuillaneRun run = RunQuillane(c.args);
@@ -83,8 +84,8 @@ TEST(CommandLineTest, ReadmeAndHelpShowTheSameSynopses) {
   std::stringstream readme;
   readme << file.rdbuf();
   for (const Command& command : Commands()) {
-    const std::string synopsis =
-        "quillane " + std::string(command.syntax->name) + " " + std::string(command.syntax->synopsis);
+    const std::string synopsis = "quillane " + std::string(command.syntax->name) + " " +
+                                 std::string(command.syntax->synopsis);
     EXPECT_NE(help.out.find(synopsis + "\n"), std::string::npos) << synopsis;
     EXPECT_NE(readme.str().find(synopsis + " "), std::string::npos) << synopsis;
   }

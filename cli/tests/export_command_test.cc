@@ -82,9 +82,15 @@ TEST(ExportCommand, LocalesTakeKdeLanguageCodes) {
     std::string locales;
     bool taken;
   } cases[] = {
-      {"sr@latin,ca@valencia", true}, {"pt_BR,zh-Hant-TW", true}, {"fr,eng", true},
-      {"f,en", false},                {"fr,en@", false},          {"fr_,en", false},
-      {"fr,en@x1", false},            {"frnc,en", false},         {"fr,en,de", false},
+      {"sr@latin,ca@valencia", true},
+      {"pt_BR,zh-Hant-TW", true},
+      {"fr,eng", true},
+      {"f,en", false},
+      {"fr,en@", false},
+      {"fr_,en", false},
+      {"fr,en@x1", false},
+      {"frnc,en", false},
+      {"fr,en,de", false},
   };
   for (const Case& c : cases) {
     const std::string out = folder / ("out-" + c.locales);

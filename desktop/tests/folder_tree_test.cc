@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "desktop/drive_selector.h"
+#include "desktop/folder_model.h"
+#include "platform/fake_file_system.h"
+#include "platform/posix_file_system.h"
 #include "testing/qt_print.h"
 #include "testing/temp_folder.h"
 
@@ -40,12 +44,42 @@ TEST(TopFolderOfTest, TakesTheLongestMountPointHoldingThePath) {
   EXPECT_EQ(TopFolderOf("/etc", {}), "/");
 }
 
+// The model reads through the file system it is given: here one in memory.
+TEST(FolderTreeModelTest, ShowsTheTopFolderAndItsSortedVisibleSubFolders) {
+  FakeFileSystem files;
+  for (const char* folder :
+       {"/home/ana/Fiches/anglais", "/home/ana/Fiches/Allemand", "/home/ana/Fiches/lot10",
+        "/home/ana/Fiches/lot9", "/home/ana/Fiches/.cache", "/home/bob"}) {
+    files.AddFolder(folder);
+  }
+  files.AddFile("/home/ana/Fiches/animaux.fic", "");
+  FolderTreeModel model(files, nullptr);
+  model.SetTopFolder("/home");
+  ASSERT_EQ(model.rowCount(), 1);
+  const QModelIndex top = model.index(0, 0);
+  EXPECT_EQ(top.data().toString(), "home");
+  EXPECT_EQ(model.columnCount(top), 1);
+
+  const QModelIndex fiches = model.IndexOf("/home/ana/Fiches");
+  ASSERT_TRUE(fiches.isValid());
+  EXPECT_EQ(model.Path(fiches), "/home/ana/Fiches");
+  EXPECT_EQ(model.parent(fiches), model.IndexOf("/home/ana"));
+  QStringList names;
+  for (int row = 0; row < model.rowCount(fiches); ++row) {
+    names << model.index(row, 0, fiches).data().toString();
+  }
+  EXPECT_EQ(names, QStringList({"Allemand", "anglais", "lot9", "lot10"}));
+  EXPECT_TRUE(model.IsLeaf(model.IndexOf("/home/bob")));
+  EXPECT_FALSE(model.IndexOf("/home/ana/Fiches/.cache").isValid());
+  EXPECT_FALSE(model.IndexOf("/etc").isValid());
+}
+
 // A tree over a temporary folder, which stands as a second volume beside "/".
 class FolderTreeTest : public testing::Test {
  protected:
   FolderTreeTest()
       : volume_(temp_.MakeFolder("volume")),
-        tree_(QString::fromStdString(temp_.path()), [this] { return Volumes(); }),
+        tree_(file_system_, QString::fromStdString(temp_.path()), [this] { return Volumes(); }),
         changes_(&tree_, &FolderTree::changed) {
     temp_.MakeFolder("Fiches/anglais");
     temp_.MakeFolder("Fiches/.cache");
@@ -58,6 +92,7 @@ class FolderTreeTest : public testing::Test {
 
   TempFolder temp_;
   std::string volume_;
+  PosixFileSystem file_system_;
   FolderTree tree_;
   QSignalSpy changes_;
 };
