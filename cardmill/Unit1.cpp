@@ -133,8 +133,9 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setTabChangesFocus(true);  // Tab goes on to the next control, as in a memo
-  Memo1->setPlainText(
-      AboutText("Cardmill", "conversion des fichiers KVTML de KWordQuiz en fiches (*.fic)"));
+  Memo1->setPlainText(AboutText("Cardmill",
+                                "conversion des fichiers KVTML de KWordQuiz en fiches (*.fic)",
+                                ContactLine::kOrigin));
 
   // The selector shows the tree's volume, so the tree is built first; the tree
   // still lies above the selector, as it was created after it on the form.

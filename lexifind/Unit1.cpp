@@ -159,7 +159,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo3->setTabChangesFocus(true);  // a memo takes no Tab: it moves the focus on
   Memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)"));
+  Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)",
+                                ContactLine::kRemarks));
 
   Button1 = new QPushButton(QString::fromUtf8("Rechercher ! / Search!"), this);
   // Its font is white on the form, but a Win32 push button draws its caption in the
