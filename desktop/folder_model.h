@@ -13,10 +13,11 @@ namespace quillane {
 
 // One top item, the volume's top folder, and below each folder its sub-folders:
 // hidden ones (name beginning with ".") and links left out, as FileSystem::List
-// gives them, sorted by name as people read them (letter case ignored, numbers
-// by value). A folder's sub-folders are read when first asked for and kept
-// until the next SetTopFolder; a folder that cannot be listed has none. One
-// column: the folder's name ("/" for the root).
+// gives them, sorted by name in the user's locale, letter case ignored (and
+// numbers by value where the locale's collation has them). A folder's
+// sub-folders are read when first asked for and kept until the next
+// SetTopFolder; a folder that cannot be listed has none. One column: the
+// folder's name ("/" for the root).
 class FolderTreeModel : public QAbstractItemModel {
  public:
   // `file_system` must outlive the model.

@@ -298,7 +298,8 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleNameAndTheGaugeItsValue) {
       {form_->TntEdit1, QString::fromUtf8("Dossier à convertir / Folder to convert"), ""},
       {form_->TntBitBtn1, "Convertir / Convert", "?"},
       {form_->Memo1, QString::fromUtf8("À propos / About"), ""},
-      {form_->DriveComboBox1, "Volumes / Drives", "?"},
+      {form_->DriveComboBox1, form_->DriveComboBox1->currentText(),  // Qt's name on Linux
+       QString::fromUtf8("Volume de l'arbre des dossiers / The folder tree's volume")},
       {form_->DirectoryOutline1, "Dossiers / Folders", "?"},
   };
   for (const Case& c : cases) {

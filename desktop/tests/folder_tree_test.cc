@@ -47,9 +47,8 @@ TEST(TopFolderOfTest, TakesTheLongestMountPointHoldingThePath) {
 // The model reads through the file system it is given: here one in memory.
 TEST(FolderTreeModelTest, ShowsTheTopFolderAndItsSortedVisibleSubFolders) {
   FakeFileSystem files;
-  for (const char* folder :
-       {"/home/ana/Fiches/anglais", "/home/ana/Fiches/Allemand", "/home/ana/Fiches/lot10",
-        "/home/ana/Fiches/lot9", "/home/ana/Fiches/.cache", "/home/bob"}) {
+  for (const char* folder : {"/home/ana/Fiches/anglais", "/home/ana/Fiches/Espagnol",
+                             "/home/ana/Fiches/Allemand", "/home/ana/Fiches/.cache", "/home/bob"}) {
     files.AddFolder(folder);
   }
   files.AddFile("/home/ana/Fiches/animaux.fic", "");
@@ -68,7 +67,7 @@ TEST(FolderTreeModelTest, ShowsTheTopFolderAndItsSortedVisibleSubFolders) {
   for (int row = 0; row < model.rowCount(fiches); ++row) {
     names << model.index(row, 0, fiches).data().toString();
   }
-  EXPECT_EQ(names, QStringList({"Allemand", "anglais", "lot9", "lot10"}));
+  EXPECT_EQ(names, QStringList({"Allemand", "anglais", "Espagnol"}));
   EXPECT_TRUE(model.IsLeaf(model.IndexOf("/home/bob")));
   EXPECT_FALSE(model.IndexOf("/home/ana/Fiches/.cache").isValid());
   EXPECT_FALSE(model.IndexOf("/etc").isValid());

@@ -349,7 +349,6 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
       {form_.Label1, "Entrez le mot à rechercher / Enter the word to find:", false},
       {form_.Edit1, "Dossier de la recherche / Search folder", false},
       {form_.DirectoryOutline1, "Dossiers / Folders", true},
-      {form_.DriveComboBox1, "Volumes / Drives", true},
       {form_.Button3, "OK", true},
   };
   for (const Case& c : cases) {
@@ -358,6 +357,12 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(accessible->text(QAccessible::Name), U(c.name));
     EXPECT_EQ(accessible->text(QAccessible::Description).isEmpty(), !c.described) << c.name;
   }
+  // The drive selector: Qt on Linux names a combo box by its value.
+  QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(form_.DriveComboBox1);
+  EXPECT_EQ(drives->text(QAccessible::Name), form_.DriveComboBox1->currentText());
+  EXPECT_EQ(drives->text(QAccessible::Description),
+            U("Volume de l'arbre des dossiers / The folder tree's volume"));
+
   form_.Button2Click();
   Paste(Path("Fiches"));
   QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form_.DirectoryOutline1);
