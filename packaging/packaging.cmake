@@ -165,6 +165,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "terminal. Sample fiches are installed in /usr/share/quillane/fiches.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${QUILLANE_PACKAGING_DIR}/remove-comments.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -35,7 +35,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # built with Debian's hardening flags. A known false positive is overridden in
 # packaging/lintian-overrides, with the reason beside it.
 command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh installs it)"
-lintian -I --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
+lintian -I --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
 cat "$scratch/lintian.log"
 if grep -E '^[EW]: |hardening-no-(bindnow|fortify-functions)' "$scratch/lintian.log" >/dev/null; then
   fail "lintian found errors, warnings or missing hardening"
