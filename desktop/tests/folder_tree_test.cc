@@ -158,17 +158,17 @@ TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder)
   tree_.resize(400, 300);
   tree_.show();
   tree_.SetFolder(Path("volume"));
-  // The top folder is the one top item; its sub-folders come from a background read.
+  // The top folder is the one top item; its sub-folders are read when asked for.
   const QAbstractItemModel* model = tree_.model();
   const QPersistentModelIndex top = model->index(0, 0, tree_.rootIndex());
   EXPECT_EQ(model->rowCount(tree_.rootIndex()), 1);
   EXPECT_EQ(top.data().toString(), QFileInfo(Q(volume_)).fileName());
-  QTRY_COMPARE(model->rowCount(top), 1);
+  EXPECT_EQ(model->rowCount(top), 1);
   tree_.SetFolder(Path("Fiches"));
   tree_.SetFolder(Path("volume"));  // back on the volume: a rebuilt tree
 
   const QPersistentModelIndex volume_index = model->index(0, 0, tree_.rootIndex());
-  QTRY_COMPARE(model->rowCount(volume_index), 1);
+  ASSERT_EQ(model->rowCount(volume_index), 1);
   const QPersistentModelIndex allemand = model->index(0, 0, volume_index);
   EXPECT_EQ(allemand.data().toString(), "allemand");
   tree_.scrollTo(allemand);
@@ -180,11 +180,11 @@ TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder)
 TEST_F(FolderTreeTest, LeavesOutHiddenFolders) {
   tree_.show();
   tree_.SetFolder(Path("Fiches"));
-  QTRY_VERIFY(tree_.currentIndex().isValid());  // the folder's parents have been read
+  ASSERT_TRUE(tree_.currentIndex().isValid());  // the folder is shown at once
   const QPersistentModelIndex fiches = tree_.currentIndex();
   EXPECT_EQ(fiches.data().toString(), "Fiches");
   tree_.expand(fiches);
-  QTRY_COMPARE(tree_.model()->rowCount(fiches), 1);
+  ASSERT_EQ(tree_.model()->rowCount(fiches), 1);
   EXPECT_EQ(tree_.model()->index(0, 0, fiches).data().toString(), "anglais");
 }
 
