@@ -14,6 +14,7 @@
 
 #include "cardmill/gauge.h"
 #include "desktop/about_text.h"
+#include "desktop/accessible.h"
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
@@ -59,8 +60,10 @@ QString FicheListAddress(const std::string& web_host) {
   return url.toString(QUrl::FullyEncoded);
 }
 
-TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes, QWidget* parent)
+TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes,
+               FileSystem* file_system, QWidget* parent)
     : QWidget(parent),
+      file_system_(file_system ? *file_system : posix_file_system_),
       FileListBox1(StartFolder(file_system_)),
       settings_(settings),
       text_setup_(OpenTextSetup(settings)),
@@ -130,13 +133,14 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setTabChangesFocus(true);  // Tab goes on to the next control, as in a memo
-  Memo1->setPlainText(
-      AboutText("Cardmill", "conversion des fichiers KVTML de KWordQuiz en fiches (*.fic)"));
+  Memo1->setPlainText(AboutText("Cardmill",
+                                "conversion des fichiers KVTML de KWordQuiz en fiches (*.fic)",
+                                ContactLine::kOrigin));
 
   // The selector shows the tree's volume, so the tree is built first; the tree
   // still lies above the selector, as it was created after it on the form.
-  DirectoryOutline1 =
-      new FolderTree(QFile::decodeName(FileListBox1.c_str()), std::move(volumes), this);
+  DirectoryOutline1 = new FolderTree(file_system_, QFile::decodeName(FileListBox1.c_str()),
+                                     std::move(volumes), this);
   DirectoryOutline1->setGeometry(8, 122, 361, 287);
   connect(DirectoryOutline1, &FolderTree::changed, this, &TForm1::DirectoryOutline1Change);
 
@@ -144,6 +148,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   DriveComboBox1->setGeometry(8, 104, 81, 19);
   DriveComboBox1->stackUnder(DirectoryOutline1);
   connect(DriveComboBox1, &DriveSelector::changed, this, &TForm1::DriveComboBox1Change);
+
+  DescribeControls();
 
   QWidget::setTabOrder(TntEdit1, TntBitBtn1);
   QWidget::setTabOrder(TntBitBtn1, Memo1);
@@ -183,6 +189,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::DescribeControls() {
+  for (QLabel* label : {Label1, Label3, Label4, Label5}) {
+    SetAccessible(label, label->text().toUtf8().constData(),
+                  "Ouvre la page de la liste des fiches / Opens the fiche list web page");
+  }
+  SetAccessible(Gauge1, "Conversion");
+  SetAccessible(TntEdit1, "Dossier à convertir / Folder to convert");
+  SetAccessible(TntBitBtn1, "Convertir / Convert",
+                "Convertit chaque fichier KVTML du dossier en fiche / Converts each KVTML file of "
+                "the folder into a fiche");
+  SetAccessible(Memo1, "À propos / About");
+  SetAccessible(DirectoryOutline1, "Dossiers / Folders",
+                "Un clic choisit le dossier à convertir / A click chooses the folder to convert");
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

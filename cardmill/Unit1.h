@@ -40,17 +40,20 @@ QString FicheListAddress(const std::string& web_host);
 class TForm1 : public QWidget {
   Q_OBJECT
 
-  // First, as FileListBox1's first value is read through it.
-  PosixFileSystem file_system_;
+  // First, as FileListBox1's first value is read through it: the real file
+  // system, or the one the window was given.
+  PosixFileSystem posix_file_system_;
+  FileSystem& file_system_;
 
  public:
   // Builds every control; the folder tree takes the start folder and reports it
   // into the folder field. The start folder is the working folder, else the
   // user's home folder, else none (an empty field). Shows the settings' warning, if any, in the
   // error box. `launcher` opens the web page; it must outlive the window. `volumes` are the drives
-  // of the tree and the selector.
+  // of the tree and the selector. `file_system` holds the folders the window shows and
+  // converts (null: the real one); it must outlive the window.
   TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes = MountedVolumes,
-         QWidget* parent = nullptr);
+         FileSystem* file_system = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Visible controls, in creation order (a later one lies above an earlier one).
@@ -84,6 +87,8 @@ class TForm1 : public QWidget {
 
  private:
   void CreateControls(VolumeSource volumes);
+  // The accessible name and description of every control a person uses.
+  void DescribeControls();
   QLabel* CreateLabel(const char* caption, const QRect& place, bool italic);
 
   Settings settings_;

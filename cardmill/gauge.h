@@ -14,7 +14,8 @@ namespace quillane::cardmill {
 //
 // The conversion runs in the window's thread and gives the window no chance to
 // paint, so the gauge paints itself at once (QWidget::repaint) whenever its
-// percentage changes while it is visible.
+// percentage changes while it is visible. Screen readers read it as a progress
+// bar with its percentage as value.
 class Gauge : public QWidget {
  public:
   explicit Gauge(QWidget* parent = nullptr);

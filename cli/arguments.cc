@@ -3,44 +3,61 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/commands.h"
 #include "platform/error.h"
 #include "platform/utf.h"
 
 namespace quillane {
 
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& args,
-                                        const std::vector<std::string_view>& value_options) {
-  Arguments parsed;
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandSyntax& syntax) {
+  CommandLine line;
+  Arguments& parsed = line.arguments;
+  const auto usage_error = [&](std::string_view french, std::string_view english,
+                               const std::string& what) {
+    const std::string shown = PrintableUtf8(what);
+    ReportUsageError(syntax, std::string(french) + " : " + shown,
+                     std::string(english) + ": " + shown);
+    line.exit_status = kExitUsage;
+    return line;
+  };
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options_done && arg == "--") {
       options_done = true;
+    } else if (!options_done && (arg == "--help" || arg == "-h")) {
+      const std::string usage = CommandUsage(syntax);
+      std::fputs(usage.c_str(), stdout);
+      line.exit_status = kExitOk;
+      return line;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
-      if (std::find(value_options.begin(), value_options.end(), name) == value_options.end()) {
-        std::fprintf(stderr, "Option inconnue / Unknown option: %s\n", PrintableUtf8(arg).c_str());
-        return std::nullopt;
+      const auto& options = syntax.value_options;
+      if (std::find(options.begin(), options.end(), name) == options.end()) {
+        return usage_error("Option inconnue", "Unknown option", arg);
       }
       if (name.size() < arg.size()) {
         parsed.options[std::string(name)] = arg.substr(name.size() + 1);
       } else if (i + 1 < args.size()) {
         parsed.options[std::string(name)] = args[++i];
       } else {
-        std::fprintf(stderr, "Valeur manquante / Missing value: %s\n", PrintableUtf8(arg).c_str());
-        return std::nullopt;
+        return usage_error("Valeur manquante", "Missing value", arg);
       }
     } else {
       parsed.operands.push_back(arg);
     }
   }
-  return parsed;
-}
-
-std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args) {
-  std::optional<Arguments> parsed = ParseArguments(args, {});
-  if (!parsed) return std::nullopt;
-  return std::move(parsed->operands);
+  const size_t given = parsed.operands.size();
+  if (given < syntax.required) {
+    const OperandName& missing = syntax.operands[given];
+    ReportUsageError(syntax, "Argument manquant : " + std::string(missing.french),
+                     "Missing argument: " + std::string(missing.english));
+    line.exit_status = kExitUsage;
+  } else if (given > syntax.operands.size()) {
+    return usage_error("Argument en trop", "Extra argument",
+                       parsed.operands[syntax.operands.size()]);
+  }
+  return line;
 }
 
 TextSetup ReadTextSetup() {

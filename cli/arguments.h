@@ -9,29 +9,33 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/usage.h"
 #include "platform/file_system.h"
 #include "settings/settings.h"
 
 namespace quillane {
 
-// What ParseArguments reads: the operands, and the value of each option given.
+// What ParseCommandLine reads: the operands, and the value of each option given.
 struct Arguments {
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;  // "--locales" -> "fr,en"
 };
 
-// The operands of `args` as Operands reads them, where each option of
-// `value_options` ("--locales") before the first "--" takes a value: the next
-// argument ("--locales fr,en") or what follows "=" ("--locales=fr,en"); when
-// given twice, the last counts. An option without its value is reported on
-// standard error as an unknown one is, and gives nothing.
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& args,
-                                        const std::vector<std::string_view>& value_options);
+// Either the arguments to run the command with, or the status to end it with at
+// once: kExitOk after printing its help, kExitUsage after a usage error.
+struct CommandLine {
+  Arguments arguments;
+  std::optional<int> exit_status;
+};
 
-// The operands of `args`: every argument but a first "--", which ends the options
-// (so "--" then "-dir" is a folder named -dir). Any other argument that begins with
-// "-" before it is an unknown option: reported on standard error, and no operands.
-std::optional<std::vector<std::string>> Operands(const std::vector<std::string>& args);
+// Reads the arguments after the command's name. A first "--" ends the options
+// (so "--" then "-dir" is a folder named -dir). Before it, "--help" or "-h"
+// prints the command's usage and help on standard output; each value option of
+// `syntax` takes the next argument ("--locales fr,en") or what follows "="
+// ("--locales=fr,en"), the last given counting. A usage error (an unknown
+// option, an option without its value, an operand missing or one too many) is
+// one bilingual line on standard error naming the problem.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandSyntax& syntax);
 
 // Reads the settings and opens their code page; prints each warning of them
 // (StartWarnings) on standard error.

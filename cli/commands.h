@@ -2,8 +2,12 @@
 #ifndef QUILLANE_CLI_COMMANDS_H_
 #define QUILLANE_CLI_COMMANDS_H_
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "cli/usage.h"
 
 namespace quillane {
 
@@ -16,6 +20,20 @@ inline constexpr int kExitUsage = 2;   // usage error, or a folder that cannot b
 int RunSearch(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
 int RunExportCommand(const std::vector<std::string>& args);
+
+// How each is called (its synopsis, options, operands and help).
+extern const CommandSyntax kSearchSyntax;
+extern const CommandSyntax kConvertSyntax;
+extern const CommandSyntax kExportSyntax;
+
+// A sub-command: its name and usage, and what runs it.
+struct Command {
+  const CommandSyntax* syntax;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// Every sub-command, in the order --help lists them.
+std::span<const Command> Commands();
 
 }  // namespace quillane
 

@@ -16,20 +16,10 @@
 
 namespace quillane {
 
-namespace {
-
-constexpr char kConvertUsage[] = "Usage: quillane convert [--] [FOLDER]\n";
-
-}  // namespace
-
 int RunConvert(const std::vector<std::string>& args) {
-  const std::optional<std::vector<std::string>> parsed = Operands(args);
-  if (!parsed) return kExitUsage;
-  const std::vector<std::string>& operands = *parsed;
-  if (operands.size() > 1) {
-    std::fputs(kConvertUsage, stderr);
-    return kExitUsage;
-  }
+  const CommandLine line = ParseCommandLine(args, kConvertSyntax);
+  if (line.exit_status) return *line.exit_status;
+  const std::vector<std::string>& operands = line.arguments.operands;
   const std::string folder_text = operands.empty() ? "." : operands[0];
 
   const TextSetup text = ReadTextSetup();

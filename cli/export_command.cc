@@ -3,7 +3,9 @@
 // text for Anki.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -22,25 +24,42 @@ namespace quillane {
 
 namespace {
 
-constexpr char kExportUsage[] =
-    "Usage: quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR\n";
+// The formats, by the names the command line gives them.
+struct FormatName {
+  std::string_view name;
+  ExportFormat format;
+};
+constexpr FormatName kFormats[] = {{"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}};
 
-bool IsLocaleName(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool letter_or_digit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit && c != '-' && c != '_') return false;
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
+
+// A language code as KDE writes them: two or three letters, then parts of
+// letters and digits each after "_" or "-", then perhaps "@" and a variant of
+// letters ("fr", "pt_BR", "zh-Hant-TW", "sr@latin", "ca@valencia").
+bool IsLanguageCode(std::string_view code) {
+  size_t i = 0;
+  while (i < code.size() && IsLetter(code[i])) ++i;
+  if (i < 2 || i > 3) return false;
+  while (i < code.size() && (code[i] == '_' || code[i] == '-')) {
+    const size_t start = ++i;
+    while (i < code.size() && IsLetterOrDigit(code[i])) ++i;
+    if (i == start) return false;
   }
-  return true;
+  if (i < code.size() && code[i] == '@') {
+    const size_t start = ++i;
+    while (i < code.size() && IsLetter(code[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == code.size();
 }
 
-// "fr,en": two locale names (letters, digits, "-", "_") around one comma.
+// "fr,en": two language codes around one comma.
 std::optional<KvtmlLocales> ParseLocales(std::string_view text) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   KvtmlLocales locales{std::string(text.substr(0, comma)), std::string(text.substr(comma + 1))};
-  if (!IsLocaleName(locales.term) || !IsLocaleName(locales.translation)) return std::nullopt;
+  if (!IsLanguageCode(locales.term) || !IsLanguageCode(locales.translation)) return std::nullopt;
   return locales;
 }
 
@@ -52,22 +71,27 @@ void Report(bool over_progress, const std::string& line) {
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args) {
-  const std::optional<Arguments> parsed = ParseArguments(args, {"--locales"});
-  if (!parsed) return kExitUsage;
-  const std::vector<std::string>& operands = parsed->operands;
-  if (operands.size() != 3 || (operands[0] != "kvtml" && operands[0] != "tsv")) {
-    std::fputs(kExportUsage, stderr);
+  const CommandLine line = ParseCommandLine(args, kExportSyntax);
+  if (line.exit_status) return *line.exit_status;
+  const std::vector<std::string>& operands = line.arguments.operands;
+  const FormatName* format_name =
+      std::find_if(std::begin(kFormats), std::end(kFormats),
+                   [&](const FormatName& known) { return known.name == operands[0]; });
+  if (format_name == std::end(kFormats)) {
+    const std::string shown = PrintableUtf8(operands[0]);
+    ReportUsageError(kExportSyntax, "Format inconnu : " + shown, "Unknown format: " + shown);
     return kExitUsage;
   }
-  const ExportFormat format = operands[0] == "kvtml" ? ExportFormat::kKvtml : ExportFormat::kTsv;
+  const ExportFormat format = format_name->format;
   std::optional<KvtmlLocales> locales;
-  if (const auto it = parsed->options.find("--locales"); it != parsed->options.end()) {
+  const auto& options = line.arguments.options;
+  if (const auto it = options.find("--locales"); it != options.end()) {
     locales = ParseLocales(it->second);
     if (!locales || format != ExportFormat::kKvtml) {
-      std::fprintf(stderr,
-                   "--locales : deux noms de langue pour kvtml, comme fr,en / two locale names "
-                   "for kvtml, such as fr,en: %s\n",
-                   PrintableUtf8(it->second).c_str());
+      const std::string shown = PrintableUtf8(it->second);
+      ReportUsageError(kExportSyntax,
+                       "--locales : deux codes de langue pour kvtml, comme fr,en : " + shown,
+                       "--locales: two language codes for kvtml, such as fr,en: " + shown);
       return kExitUsage;
     }
   }

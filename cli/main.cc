@@ -13,53 +13,34 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quillane search [--] WORD [FOLDER]\n"
-    "       quillane convert [FOLDER]\n"
-    "       quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR\n"
-    "       quillane --help | --version\n"
-    "\n"
-    "search   lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
-    "         letter case ignored, as Lexifind shows them; names on standard error\n"
-    "         each fiche it could not open and each folder it could not enter.\n"
-    "convert  turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
-    "         does; prints the path of each fiche written.\n"
-    "export   writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
-    "         as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
-    "         as tab-separated text for Anki; never replaces a file; prints the path\n"
-    "         of each file written.\n"
-    "FOLDER defaults to the current folder in search and convert.\n"
-    "Settings: ~/.config/Zephyl/Quillane.conf\n"
-    "Every printed line is one line: control characters but tab are shown as \"?\".\n"
-    "A fiche or KVTML file that would not fit in memory three times over counts as\n"
-    "one that cannot be opened.\n"
-    "\n"
-    "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
-    "             2 a usage error, a FOLDER that cannot be entered, no current\n"
-    "               folder to complete a missing or relative FOLDER, or an OUTDIR\n"
-    "               that cannot be created or is inside FOLDER (or holds it).\n";
+// The usage of the whole tool, from the table of sub-commands.
+std::string Usage() {
+  std::vector<const quillane::CommandSyntax*> syntaxes;
+  for (const quillane::Command& command : quillane::Commands()) syntaxes.push_back(command.syntax);
+  return quillane::ProgramUsage(syntaxes);
+}
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return quillane::kExitUsage;
   }
-  const std::string command = args.front();
+  const std::string name = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+  if (name == "--help" || name == "-h") {
+    std::fputs(Usage().c_str(), stdout);
     return quillane::kExitOk;
   }
-  if (command == "--version") {
+  if (name == "--version") {
     std::printf("quillane %s\n", QUILLANE_VERSION);
     return quillane::kExitOk;
   }
-  if (command == "search") return quillane::RunSearch(args);
-  if (command == "convert") return quillane::RunConvert(args);
-  if (command == "export") return quillane::RunExportCommand(args);
-  std::fprintf(stderr, "Commande inconnue / Unknown command: %s\n%s",
-               quillane::PrintableUtf8(command).c_str(), kUsage);
+  for (const quillane::Command& command : quillane::Commands()) {
+    if (command.syntax->name == name) return command.run(args);
+  }
+  std::fprintf(stderr, "Commande inconnue : %s / Unknown command: %s (quillane --help)\n",
+               quillane::PrintableUtf8(name).c_str(), quillane::PrintableUtf8(name).c_str());
   return quillane::kExitUsage;
 }
 

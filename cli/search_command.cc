@@ -37,15 +37,9 @@ bool Write(std::string& out) {
 }  // namespace
 
 int RunSearch(const std::vector<std::string>& args) {
-  const std::optional<std::vector<std::string>> parsed = Operands(args);
-  if (!parsed) return kExitUsage;
-  const std::vector<std::string>& operands = *parsed;
-  if (operands.empty() || operands.size() > 2) {
-    std::fputs(
-        "Usage : quillane search [--] MOT [DOSSIER] / Usage: quillane search [--] WORD [FOLDER]\n",
-        stderr);
-    return kExitUsage;
-  }
+  const CommandLine line = ParseCommandLine(args, kSearchSyntax);
+  if (line.exit_status) return *line.exit_status;
+  const std::vector<std::string>& operands = line.arguments.operands;
 
   const TextSetup text = ReadTextSetup();
   const Collation collation(text.collation_locale);

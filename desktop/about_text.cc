@@ -33,14 +33,18 @@ QString Paragraphs(const QString& text) {
 
 }  // namespace
 
-QString AboutText(const QString& program, const QString& description) {
+QString AboutText(const QString& program, const QString& description, ContactLine contact) {
   QFile licence(":/quillane/LICENSE");  // the repository's LICENSE, built in
   licence.open(QIODevice::ReadOnly);
   const QString version = QStringLiteral(QUILLANE_VERSION);
   const QString date = QString::fromUtf8(kReleaseDate);
   return QString::fromUtf8("Quillane Zephyl %1, %2\n").arg(version, date) +
          QString::fromUtf8("%1 %2 (%3) : %4\n").arg(program, version, date, description) +
-         QString::fromUtf8("Vos remarques sont les bienvenues : %1\n\n").arg(kContact) +
+         (contact == ContactLine::kRemarks
+              ? QString::fromUtf8("Vos remarques sont les bienvenues : %1\n\n").arg(kContact)
+              : QString::fromUtf8("%1 vient du projet Quillane Zephyl ; pour écrire à ses "
+                                  "auteurs : %2\n\n")
+                    .arg(program, kContact)) +
          Paragraphs(QString::fromUtf8(licence.readAll()));
 }
 

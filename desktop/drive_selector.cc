@@ -1,11 +1,16 @@
 #include "desktop/drive_selector.h"
 
+#include "desktop/accessible.h"
 #include "desktop/folder_tree.h"
 
 namespace quillane {
 
 DriveSelector::DriveSelector(const FolderTree* tree, QWidget* parent)
     : QComboBox(parent), tree_(tree) {
+  // On Linux, Qt gives screen readers the selected volume as a combo box's name;
+  // the description says what it is.
+  SetAccessible(this, "Volumes / Drives",
+                "Volume de l'arbre des dossiers / The folder tree's volume");
   for (const Volume& volume : tree->Volumes()) {
     const QString text =
         volume.label.isEmpty() ? volume.top_folder : volume.top_folder + "  [" + volume.label + "]";

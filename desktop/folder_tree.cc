@@ -1,15 +1,10 @@
 #include "desktop/folder_tree.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHash>
-#include <QHeaderView>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
+#include "desktop/accessible.h"
+#include "desktop/folder_model.h"
 #include "desktop/svg_icon.h"
 #include "platform/path.h"
 
@@ -20,52 +15,6 @@ QString TreeFolderPath(const QString& text, const QString& current_folder) {
                                       QFile::encodeName(current_folder).toStdString())
                                .c_str());
 }
-
-// The file-system model cut down to one volume: of the top folder's parent only
-// the top folder itself is shown (its parents stay, unseen, above the view's root). It also tells
-// leaf folders (no sub-folder to show) from the others, so that a leaf gets neither an arrow nor a
-// closed folder.
-class FolderTreeModel : public QSortFilterProxyModel {
- public:
-  explicit FolderTreeModel(QFileSystemModel* files, QObject* parent)
-      : QSortFilterProxyModel(parent), files_(files) {
-    setSourceModel(files);
-  }
-
-  void SetTopFolder(const QString& top_folder) {
-    top_folder_ = top_folder;
-    leaves_.clear();
-    invalidateFilter();
-  }
-
-  QString Path(const QModelIndex& index) const { return files_->filePath(mapToSource(index)); }
-
-  bool IsLeaf(const QModelIndex& index) const {
-    const QString path = Path(index);
-    auto known = leaves_.constFind(path);
-    if (known != leaves_.constEnd()) return *known;
-    const bool leaf = !QDirIterator(path, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
-    leaves_.insert(path, leaf);
-    return leaf;
-  }
-
-  bool hasChildren(const QModelIndex& parent) const override {
-    return parent.isValid() ? !IsLeaf(parent) : QSortFilterProxyModel::hasChildren(parent);
-  }
-
- protected:
-  bool filterAcceptsRow(int row, const QModelIndex& source_parent) const override {
-    const QString path = files_->filePath(files_->index(row, 0, source_parent));
-    // The top folder's parents (the view's root is one of them), the top folder,
-    // and below it every folder the file-system model shows.
-    return FolderHolds(path, top_folder_) || FolderHolds(top_folder_, path);
-  }
-
- private:
-  QFileSystemModel* files_;
-  QString top_folder_;
-  mutable QHash<QString, bool> leaves_;
-};
 
 namespace {
 
@@ -101,27 +50,22 @@ class FolderPictures : public QStyledItemDelegate {
 
 }  // namespace
 
-FolderTree::FolderTree(const QString& working_folder, VolumeSource volumes, QWidget* parent)
+FolderTree::FolderTree(FileSystem& file_system, const QString& working_folder, VolumeSource volumes,
+                       QWidget* parent)
     : QTreeView(parent),
+      file_system_(file_system),
       volumes_(std::move(volumes)),
       current_folder_(working_folder),
-      files_(new QFileSystemModel(this)),
-      model_(new FolderTreeModel(files_, this)) {
-  files_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);  // no QDir::Hidden: hidden ones left out
-  files_->setReadOnly(true);
+      model_(new FolderTreeModel(file_system, this)) {
   setModel(model_);
   setItemDelegate(new FolderPictures(this, model_));
   setHeaderHidden(true);
-  for (int column = 1; column < files_->columnCount(); ++column) hideColumn(column);
   setUniformRowHeights(true);
   setIconSize(QSize(14, 14));
   setIndentation(14);
   setEditTriggers(NoEditTriggers);
+  SetAccessible(this, "Dossiers / Folders");
   connect(this, &QTreeView::clicked, this, &FolderTree::TakeItem);
-  // The model reads folders later: once the folder's parents are read, show it.
-  connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-    if (FolderHolds(loaded, folder_)) ShowFolder();
-  });
 }
 
 FolderTree::~FolderTree() = default;
@@ -135,14 +79,17 @@ void FolderTree::SetFolder(const QString& text) {
 
 void FolderTree::SetDrive(const QString& top_folder) {
   if (top_folder.isEmpty() || top_folder == drive_) return;
-  const QFileInfo top(top_folder);
-  const QString folder = top.isDir() && top.isExecutable() ? top_folder : current_folder_;
+  const bool entered =
+      file_system_.OpenFolder(QFile::encodeName(top_folder).toStdString()) != nullptr;
+  const QString folder = entered ? top_folder : current_folder_;
   if (!folder.isEmpty()) TakeFolder(folder);
 }
 
 void FolderTree::TakeFolder(const QString& path) {
   folder_ = path;
-  if (QFileInfo(path).isDir()) current_folder_ = path;
+  if (file_system_.KindOf(QFile::encodeName(path).toStdString()) == PathKind::kFolder) {
+    current_folder_ = path;
+  }
   const QString drive = TopFolderOf(path, volumes_());
   if (drive != drive_) {
     drive_ = drive;
@@ -152,16 +99,10 @@ void FolderTree::TakeFolder(const QString& path) {
   emit changed();
 }
 
-void FolderTree::Rebuild() {
-  files_->setRootPath(drive_);
-  model_->SetTopFolder(drive_);
-  const QString parent = QFileInfo(drive_).path();  // "/" for "/home"; "/" for "/" too
-  setRootIndex(drive_ == "/" ? QModelIndex() : model_->mapFromSource(files_->index(parent)));
-  collapseAll();
-}
+void FolderTree::Rebuild() { model_->SetTopFolder(drive_); }
 
 void FolderTree::ShowFolder() {
-  const QModelIndex index = model_->mapFromSource(files_->index(folder_));
+  const QModelIndex index = model_->IndexOf(folder_);
   for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
     expand(parent);
   }

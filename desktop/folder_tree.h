@@ -7,8 +7,7 @@
 #include <QTreeView>
 
 #include "desktop/volumes.h"
-
-class QFileSystemModel;
+#include "platform/file_system.h"
 
 namespace quillane {
 
@@ -18,22 +17,22 @@ class FolderTreeModel;
 // (empty when the text is relative and there is no current folder).
 QString TreeFolderPath(const QString& text, const QString& current_folder);
 
-// A QTreeView over a QFileSystemModel: folders only, hidden ones (name beginning
-// with ".") left out, with the volume's top folder as its one top item and our
-// closed / open / leaf folder pictures.
+// A QTreeView over a FolderTreeModel of one volume: its top folder as the one top
+// item and the folders below it (hidden ones left out), with our closed / open /
+// leaf folder pictures. Screen readers get one column, the folder's name.
 //
-// The folder, the drive and the current folder are plain values kept here: they
-// never wait for the model, which reads folders on a background thread. What the
-// view shows follows them when the model has loaded.
+// The folder, the drive and the current folder are plain values kept here; the
+// view shows the folder, reading the folders on the way to it.
 class FolderTree : public QTreeView {
   Q_OBJECT
 
  public:
+  // The folders are read through `file_system`, which must outlive the tree.
   // `working_folder` is the first current folder (the program's start folder;
   // empty when it has none); the tree holds no folder until the first SetFolder
   // or SetDrive.
-  explicit FolderTree(const QString& working_folder, VolumeSource volumes = MountedVolumes,
-                      QWidget* parent = nullptr);
+  FolderTree(FileSystem& file_system, const QString& working_folder,
+             VolumeSource volumes = MountedVolumes, QWidget* parent = nullptr);
   ~FolderTree() override;
 
   // The tree's folder: absolute, without a trailing "/" except "/"; may name a
@@ -75,11 +74,11 @@ class FolderTree : public QTreeView {
   void Rebuild();
   void ShowFolder();
 
+  FileSystem& file_system_;
   VolumeSource volumes_;
   QString folder_;
   QString drive_;
   QString current_folder_;
-  QFileSystemModel* files_;
   FolderTreeModel* model_;
 };
 

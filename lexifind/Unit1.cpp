@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "desktop/about_text.h"
+#include "desktop/accessible.h"
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
@@ -121,12 +122,14 @@ QString TForm1::StartFolder() {
   return working_folder ? QFile::decodeName(working_folder->c_str()) : LexifindDefaultFolder();
 }
 
-TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes, QWidget* parent)
+TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes,
+               FileSystem* file_system, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       text_setup_(OpenTextSetup(settings)),
       collation_(text_setup_.collation_locale),
-      launcher_(launcher) {
+      launcher_(launcher),
+      file_system_(file_system ? *file_system : posix_file_system_) {
   setWindowTitle("Recherche dans les fiches Zephyl Language");
   // The client area of a 600 x 409 Win32 window; the desktop adds its own frame.
   resize(592, 382);
@@ -156,7 +159,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Memo3->setTabChangesFocus(true);  // a memo takes no Tab: it moves the focus on
   Memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)"));
+  Memo3->setPlainText(AboutText("Lexifind", "recherche de vocabulaire dans les fiches (*.fic)",
+                                ContactLine::kRemarks));
 
   Button1 = new QPushButton(QString::fromUtf8("Rechercher ! / Search!"), this);
   // Its font is white on the form, but a Win32 push button draws its caption in the
@@ -208,6 +212,7 @@ void TForm1::CreateControls(VolumeSource volumes) {
           &TForm1::ListBox2Click);
 
   CreatePanel(std::move(volumes));
+  DescribeControls();
 
   QWidget::setTabOrder(Edit2, Button1);
   QWidget::setTabOrder(Button1, Button2);
@@ -219,6 +224,32 @@ void TForm1::CreateControls(VolumeSource volumes) {
   QWidget::setTabOrder(Memo3, Memo2);
   QWidget::setTabOrder(Memo2, ListBox2);
   QWidget::setTabOrder(ListBox2, ListBox3);
+}
+
+void TForm1::DescribeControls() {
+  SetAccessible(Edit2, "Mot à rechercher / Word to find",
+                "Entrée lance la recherche / Enter starts the search");
+  SetAccessible(Button1, "Rechercher ! / Search!",
+                "Cherche le mot dans les fiches du dossier de la recherche / Searches the fiches "
+                "of the search folder for the word");
+  SetAccessible(
+      Button2, "Paramètres / Parameters",
+      "Ouvre le choix du dossier de la recherche / Opens the choice of the search folder");
+  SetAccessible(Memo2, "Résultats / Results",
+                "Une ligne par résultat : la ligne trouvée, sa partenaire, le titre et le chemin "
+                "de la fiche / One line per result: the line found, its partner, the fiche's "
+                "title and path");
+  SetAccessible(ListBox2, "Fiches des résultats / Result fiches",
+                "Un double-clic ouvre la fiche du résultat / A double-click opens the result's "
+                "fiche");
+  SetAccessible(ListBox3, "Fiches des résultats / Result fiches");
+  SetAccessible(Memo3, "À propos / About");
+  SetAccessible(Panel1, "Paramètres / Parameters");
+  SetAccessible(Edit1, "Dossier de la recherche / Search folder");
+  SetAccessible(DirectoryOutline1, "Dossiers / Folders",
+                "Un clic choisit le dossier de la recherche / A click chooses the search folder");
+  SetAccessible(Button3, "OK",
+                "Ferme les paramètres (Échap aussi) / Closes the parameters (Escape too)");
 }
 
 void TForm1::CreatePanel(VolumeSource volumes) {
@@ -234,7 +265,7 @@ void TForm1::CreatePanel(VolumeSource volumes) {
       "files are located :",
       {8, 8, 467, 13}, Panel1);
 
-  DirectoryOutline1 = new FolderTree(StartFolder(), std::move(volumes), Panel1);
+  DirectoryOutline1 = new FolderTree(file_system_, StartFolder(), std::move(volumes), Panel1);
   DirectoryOutline1->setGeometry(8, 48, 561, 289);
   connect(DirectoryOutline1, &FolderTree::changed, this, &TForm1::DirectoryOutline1Change);
 
@@ -363,6 +394,10 @@ void TForm1::PanelMouseEvent(QEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && Panel1->isVisible()) {
+    Panel1Click();  // as "OK" does
+    return;
+  }
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
     QWidget::keyPressEvent(event);
     return;

@@ -47,8 +47,10 @@ class TForm1 : public QWidget {
   // Builds every control, lets the folder tree report the working folder into the
   // folder field, then runs FormCreate. `launcher` opens fiches; it must outlive
   // the window. `volumes` are the drives of the folder tree and the drive selector.
+  // `file_system` holds the folders the window shows and searches (null: the real
+  // one); it must outlive the window.
   TForm1(const Settings& settings, Launcher& launcher, VolumeSource volumes = MountedVolumes,
-         QWidget* parent = nullptr);
+         FileSystem* file_system = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Visible controls, in creation order (a later one lies above an earlier one).
@@ -93,6 +95,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Enter runs the focused push button, or else the search (Button1 is the
   // window's default button), unless the focused control takes Enter itself.
+  // Escape closes the parameters panel, as "OK" does.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -101,6 +104,8 @@ class TForm1 : public QWidget {
   QString StartFolder();
   void CreateControls(VolumeSource volumes);
   void CreatePanel(VolumeSource volumes);
+  // The accessible name and description of every control a person uses.
+  void DescribeControls();
   void PanelMouseEvent(QEvent* event);
   void WidenResultList();
   void NarrowResultList();
@@ -109,7 +114,8 @@ class TForm1 : public QWidget {
   TextSetup text_setup_;
   Collation collation_;
   Launcher& launcher_;
-  PosixFileSystem file_system_;
+  PosixFileSystem posix_file_system_;
+  FileSystem& file_system_;  // posix_file_system_, or the one the window was given
   ResultFileListModel* result_files_;
   bool panel_pressed_ = false;  // the left button went down on Panel1's background
 };

@@ -20,17 +20,79 @@ if(TARGET quillane)
   list(APPEND quillane_installed_files ${CMAKE_INSTALL_BINDIR}/quillane)
 endif()
 
-# The hidden folder .cache goes too: it shows that a search skips hidden folders.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/fiches/ DESTINATION ${QUILLANE_FICHES_DIR})
-list(APPEND quillane_installed_files
-  ${QUILLANE_FICHES_DIR}/animaux.fic ${QUILLANE_FICHES_DIR}/.cache/cache.fic)
+# The sample fiches only: the hidden folder .cache of the repository holds a test
+# fiche (a search skips hidden folders), not a sample.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/fiches/ DESTINATION ${QUILLANE_FICHES_DIR}
+  PATTERN ".*" EXCLUDE)
+list(APPEND quillane_installed_files ${QUILLANE_FICHES_DIR}/animaux.fic)
 
+# What builds with the programs for an install: each adds its files to this target.
+add_custom_target(programs)
+foreach(program quillane lexifind cardmill)
+  if(TARGET ${program})
+    add_dependencies(programs ${program})
+  endif()
+endforeach()
+
+# The documents of /usr/share/doc/quillane: this README, the licence in Debian's
+# machine-readable copyright format, and the changelog compressed as Debian wants it.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QUILLANE_DOC_DIR})
 list(APPEND quillane_installed_files ${QUILLANE_DOC_DIR}/README.md)
-if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QUILLANE_DOC_DIR})
-  list(APPEND quillane_installed_files ${QUILLANE_DOC_DIR}/LICENSE)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(STRIP "${licence}" licence)
+string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")  # a blank line is " ."
+string(REGEX REPLACE "\n" "\n " licence "${licence}")
+configure_file(${QUILLANE_PACKAGING_DIR}/copyright.in ${QUILLANE_PACKAGING_OUT}/copyright @ONLY)
+install(FILES ${QUILLANE_PACKAGING_OUT}/copyright DESTINATION ${QUILLANE_DOC_DIR})
+list(APPEND quillane_installed_files ${QUILLANE_DOC_DIR}/copyright)
+
+configure_file(${QUILLANE_PACKAGING_DIR}/changelog.in ${QUILLANE_PACKAGING_OUT}/changelog @ONLY)
+add_custom_command(OUTPUT ${QUILLANE_PACKAGING_OUT}/changelog.gz
+  COMMAND gzip -9nkf ${QUILLANE_PACKAGING_OUT}/changelog
+  DEPENDS ${QUILLANE_PACKAGING_OUT}/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${QUILLANE_PACKAGING_OUT}/changelog.gz)
+add_dependencies(programs changelog)
+install(FILES ${QUILLANE_PACKAGING_OUT}/changelog.gz DESTINATION ${QUILLANE_DOC_DIR})
+list(APPEND quillane_installed_files ${QUILLANE_DOC_DIR}/changelog.gz)
+
+# A man page for each program, written in scdoc and compressed as Debian wants it.
+find_program(SCDOC scdoc)
+if(SCDOC)
+  set(man_pages)
+  foreach(program quillane lexifind cardmill)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    set(page ${QUILLANE_PACKAGING_OUT}/man/${program}.1)
+    set(source ${QUILLANE_PACKAGING_DIR}/man/${program}.1.scd)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLANE_PACKAGING_OUT}/man
+      COMMAND sh -c "\"$0\" <\"$1\" >\"$2\"" ${SCDOC} ${source} ${page}
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${source}
+      COMMENT "Writing the man page of ${program}"
+      VERBATIM)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND man_pages ${page}.gz)
+    list(APPEND quillane_installed_files ${CMAKE_INSTALL_MANDIR}/man1/${program}.1.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${man_pages})
+  add_dependencies(programs man_pages)
+else()
+  message(WARNING "scdoc not found (scripts/install-deps.sh installs it): no man pages")
 endif()
+
+# Bash completion, where bash-completion looks for it (below the install prefix).
+set(completions_dir ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+pkg_get_variable(bash_completion_dir bash-completion completionsdir)
+pkg_get_variable(bash_completion_prefix bash-completion prefix)
+if(bash_completion_dir AND bash_completion_prefix)
+  file(RELATIVE_PATH completions_dir ${bash_completion_prefix} ${bash_completion_dir})
+endif()
+install(FILES ${QUILLANE_PACKAGING_DIR}/quillane.bash-completion DESTINATION ${completions_dir}
+  RENAME quillane)
+list(APPEND quillane_installed_files ${completions_dir}/quillane)
 
 install(FILES ${QUILLANE_PACKAGING_DIR}/quillane-fiche.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages RENAME quillane.xml)
@@ -77,6 +139,7 @@ function(quillane_install_window_program name)
     list(APPEND files ${icons}/${size}x${size}/apps/${name}.png)
   endforeach()
   add_custom_target(${name}_icons ALL DEPENDS ${pngs})
+  add_dependencies(programs ${name}_icons)
   set(quillane_installed_files ${files} PARENT_SCOPE)
 endfunction()
 
@@ -102,6 +165,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "terminal. Sample fiches are installed in /usr/share/quillane/fiches.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${QUILLANE_PACKAGING_DIR}/remove-comments.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -121,6 +185,12 @@ if(QUILLANE_TESTS)
             ${PROJECT_VERSION} ${QUILLANE_PACKAGING_OUT}/installed-files.txt)
   set_tests_properties(package_install PROPERTIES
     ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;LC_ALL=C.UTF-8")
+
+  if(bash_completion_dir)
+    add_test(NAME bash_completion
+      COMMAND ${QUILLANE_PACKAGING_DIR}/test-completion.sh ${bash_completion_dir}/../bash_completion
+              ${QUILLANE_PACKAGING_DIR}/quillane.bash-completion)
+  endif()
 
   # The desktop's own validators (scripts/install-deps.sh installs them).
   set(desktop_entries ${QUILLANE_WINDOW_PROGRAMS})

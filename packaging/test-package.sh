@@ -31,6 +31,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libicu* ]] || fail "Depends lacks the ICU library (dpkg-shlibdeps): $depends"
 [[ $depends == *libinih1* ]] || fail "Depends lacks inih, the settings reader: $depends"
 
+# Debian's own checks, info tags included: no error, no warning, and the programs
+# built with Debian's hardening flags. A known false positive is overridden in
+# packaging/lintian-overrides, with the reason beside it.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh installs it)"
+lintian -I --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+cat "$scratch/lintian.log"
+if grep -E '^[EW]: |hardening-no-(bindnow|fortify-functions)' "$scratch/lintian.log" >/dev/null; then
+  fail "lintian found errors, warnings or missing hardening"
+fi
+
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 
@@ -47,8 +57,10 @@ if readelf -d "$quillane" | grep -q 'NEEDED.*libQt'; then fail "quillane links Q
 got=$("$quillane" --version)
 [ "$got" = "quillane $version" ] || fail "--version printed '$got', not 'quillane $version'"
 
-# The installed search over the installed sample fiches: entries of "chat" are found,
-# and the hidden folder .cache is skipped.
+# Only the sample fiches are installed: not the repository's hidden test folder.
+[ ! -e "$root/usr/share/quillane/fiches/.cache" ] || fail "the test folder .cache is installed"
+
+# The installed search over the installed sample fiches: entries of "chat" are found.
 fiches="$root/usr/share/quillane/fiches"
 if ! "$quillane" search chat "$fiches" >"$scratch/search.out" 2>"$scratch/search.err"; then
   cat "$scratch/search.err" >&2
@@ -57,5 +69,4 @@ fi
 cat "$scratch/search.out"
 grep -q "le chat" "$scratch/search.out" || fail "no result line holds 'le chat'"
 grep -qE '^[1-9][0-9]* résultats .*results' "$scratch/search.out" || fail "no results caption"
-if grep -qF "/.cache/" "$scratch/search.out"; then fail "the hidden folder .cache was searched"; fi
 echo "package $(basename "$deb") installs and searches"

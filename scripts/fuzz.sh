@@ -13,7 +13,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" \
-  -DQUILLANE_FUZZ=ON -DQUILLANE_WINDOWS=OFF -DQUILLANE_TESTS=OFF -DQUILLANE_BENCH=OFF >/dev/null
+  -DQUILLANE_FUZZ=ON -DQUILLANE_WINDOWS=OFF -DQUILLANE_TESTS=OFF -DQUILLANE_BENCH=OFF -DQUILLANE_HARDENING=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 declare -A dict=([kvtml_lines_fuzzer]=fuzz/kvtml.dict [kvtml2_fuzzer]=fuzz/kvtml2.dict)

@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation2 xvfb xauth
   ripgrep hyperfine libxml2-utils
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev lintian scdoc bash-completion
   clang-14 libclang-rt-14-dev
 )
 

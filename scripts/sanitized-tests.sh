@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${ASAN_BUILD:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all" \
-  -DQUILLANE_BENCH=OFF >/dev/null
+  -DQUILLANE_BENCH=OFF -DQUILLANE_HARDENING=OFF >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -7,8 +7,8 @@
 
 namespace quillane {
 
-// Lets a second go by with events processed, so that the folder tree's
-// background reads arrive and the window paints.
+// Lets a second go by with events processed, so that the window lays itself
+// out and paints.
 inline void Settle() {
   QElapsedTimer clock;
   clock.start();

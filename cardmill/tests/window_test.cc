@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,6 +279,53 @@ TEST(StartFolderTest, ARemovedWorkingFolderGivesTheHomeFolderOrNone) {
   setenv("HOME", saved_home.c_str(), 1);
   fs::current_path(previous_folder);
   SetErrorBoxHook(previous_hook);
+}
+
+// Screen readers get a name for every control a person uses, a description for
+// those that act, and the gauge as a progress bar with its value.
+TEST_F(WindowTest, EveryControlHasAnAccessibleNameAndTheGaugeItsValue) {
+  const QString page_description =
+      QString::fromUtf8("Ouvre la page de la liste des fiches / Opens the fiche list web page");
+  const struct Case {
+    QWidget* control;
+    QString name;
+    QString description;  // "?": any, but not none
+  } cases[] = {
+      {form_->Label1, form_->Label1->text(), page_description},
+      {form_->Label3, form_->Label3->text(), page_description},
+      {form_->Label4, form_->Label4->text(), page_description},
+      {form_->Label5, form_->Label5->text(), page_description},
+      {form_->TntEdit1, QString::fromUtf8("Dossier à convertir / Folder to convert"), ""},
+      {form_->TntBitBtn1, "Convertir / Convert", "?"},
+      {form_->Memo1, QString::fromUtf8("À propos / About"), ""},
+      {form_->DriveComboBox1, form_->DriveComboBox1->currentText(),  // Qt's name on Linux
+       QString::fromUtf8("Volume de l'arbre des dossiers / The folder tree's volume")},
+      {form_->DirectoryOutline1, "Dossiers / Folders", "?"},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_NE(accessible, nullptr) << c.name.toStdString();
+    EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+    const QString description = accessible->text(QAccessible::Description);
+    if (c.description == "?") {
+      EXPECT_FALSE(description.isEmpty()) << c.name.toStdString();
+    } else {
+      EXPECT_EQ(description, c.description);
+    }
+  }
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form_->DirectoryOutline1);
+  ASSERT_NE(tree->tableInterface(), nullptr);
+  EXPECT_EQ(tree->tableInterface()->columnCount(), 1);
+
+  form_->Gauge1->SetProgress(2, 5);
+  QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(form_->Gauge1);
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->role(), QAccessible::ProgressBar);
+  EXPECT_EQ(gauge->text(QAccessible::Name), "Conversion");
+  EXPECT_EQ(gauge->text(QAccessible::Value), "40 %");
+  ASSERT_NE(gauge->valueInterface(), nullptr);
+  EXPECT_EQ(gauge->valueInterface()->currentValue().toInt(), 40);
+  EXPECT_EQ(gauge->valueInterface()->maximumValue().toInt(), 100);
 }
 
 }  // namespace

@@ -74,6 +74,36 @@ TEST(ExportCommand, NamesAndSkipsFichesThatCannotBeRead) {
   EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + folder / "fiches/big.fic\n");
 }
 
+// --locales takes the language codes KDE writes, script and variant included.
+TEST(ExportCommand, LocalesTakeKdeLanguageCodes) {
+  TempFolder folder;
+  folder.Write("fiches/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  const struct Case {
+    std::string locales;
+    bool taken;
+  } cases[] = {
+      {"sr@latin,ca@valencia", true},
+      {"pt_BR,zh-Hant-TW", true},
+      {"fr,eng", true},
+      {"f,en", false},
+      {"fr,en@", false},
+      {"fr_,en", false},
+      {"fr,en@x1", false},
+      {"frnc,en", false},
+      {"fr,en,de", false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = folder / ("out-" + c.locales);
+    const QuillaneRun run = RunExport({"--locales", c.locales, "kvtml", folder / "fiches", out});
+    EXPECT_EQ(run.status, c.taken ? 0 : 2) << c.locales << ": " << run.err;
+    if (c.taken) {
+      const std::string term = c.locales.substr(0, c.locales.find(','));
+      EXPECT_NE(folder.Read("out-" + c.locales + "/a.kvtml").find("<locale>" + term + "</locale>"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(ExportCommand, UsageFoldersThatCannotBeEnteredOrMadeAndNesting) {
   TempFolder folder;
   const std::string fiches = folder.MakeFolder("fiches");

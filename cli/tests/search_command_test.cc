@@ -12,6 +12,13 @@ namespace quillane {
 namespace {
 
 // Runs the built `quillane search ARGS` with `options`.
+// Options that read the settings of `config_folder`.
+QuillaneOptions SettingsIn(const std::string& config_folder) {
+  QuillaneOptions options;
+  options.config_folder = config_folder;
+  return options;
+}
+
 QuillaneRun RunQuillaneSearch(std::vector<std::string> args, const QuillaneOptions& options = {}) {
   args.insert(args.begin(), "search");
   return RunQuillane(args, options);
@@ -79,7 +86,7 @@ TEST(SearchCommandTest, UsageErrorsAndFoldersThatCannotBeEntered) {
 TEST(SearchCommandTest, UnknownCodePageSettingIsAWarning) {
   TempFolder config;
   config.Write("Zephyl/Quillane.conf", "[General]\ncodepage=no-such-page\n");
-  const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, {.config_folder = config.path()});
+  const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, SettingsIn(config.path()));
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no-such-page"), std::string::npos);
   EXPECT_NE(run.out.find("4 résultats"), std::string::npos);
@@ -114,7 +121,7 @@ TEST(SearchCommandTest, SettingsThatCannotBeUsedAreWarningsAndTheSearchRuns) {
     if (const size_t at = warning.find("CONF"); at != std::string::npos) {
       warning.replace(at, 4, conf);
     }
-    const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, {.config_folder = config.path()});
+    const QuillaneRun run = RunQuillaneSearch({"chat", kSamples}, SettingsIn(config.path()));
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(run.err, warning) << c.name;
     EXPECT_NE(run.out.find("4 résultats"), std::string::npos) << c.name;

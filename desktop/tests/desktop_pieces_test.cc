@@ -47,13 +47,15 @@ TEST(RunHandlerTest, ShowsAnEscapingErrorWithTheFullStopRuleAndGoesOn) {
 }
 
 TEST(AboutTextTest, HasTheBannerTheProgramLineAndTheRepositoryLicence) {
-  const QString text = AboutText("Lexifind", "recherche de vocabulaire dans les fiches");
+  const QString text =
+      AboutText("Lexifind", "recherche de vocabulaire dans les fiches", ContactLine::kRemarks);
   const QStringList lines = text.split('\n');
   ASSERT_GT(lines.size(), 10);
   EXPECT_TRUE(lines[0].startsWith("Quillane Zephyl " QUILLANE_VERSION ", "))
       << lines[0].toStdString();
   EXPECT_TRUE(lines[1].startsWith("Lexifind " QUILLANE_VERSION " ("));
   EXPECT_TRUE(lines[1].endsWith(" : recherche de vocabulaire dans les fiches"));
+  EXPECT_TRUE(lines[2].startsWith("Vos remarques sont les bienvenues : "));
   EXPECT_TRUE(lines[2].contains('@'));
 
   std::ifstream file(QUILLANE_SOURCE_DIR "/LICENSE", std::ios::binary);
@@ -72,6 +74,15 @@ TEST(AboutTextTest, HasTheBannerTheProgramLineAndTheRepositoryLicence) {
   for (const char* part : {"Copyright", "\n1. ", "\n2. ", "\n3. ", "CE LOGICIEL EST FOURNI"}) {
     EXPECT_TRUE(text.contains(part)) << part;
   }
+}
+
+// Cardmill's contact line says where the program comes from, with the address.
+TEST(AboutTextTest, TheOriginLineNamesTheProgramsSourceAndAddress) {
+  const QStringList lines = AboutText("Cardmill", "conversion", ContactLine::kOrigin).split('\n');
+  ASSERT_GT(lines.size(), 3);
+  EXPECT_EQ(lines[2], QString::fromUtf8("Cardmill vient du projet Quillane Zephyl ; pour écrire à "
+                                        "ses auteurs : quillane@example.org"));
+  EXPECT_EQ(lines[3], "");
 }
 
 TEST(SvgIconTest, DrawsEachOfOurPictures) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "desktop/drive_selector.h"
+#include "desktop/folder_model.h"
+#include "platform/fake_file_system.h"
+#include "platform/posix_file_system.h"
 #include "testing/qt_print.h"
 #include "testing/temp_folder.h"
 
@@ -40,12 +44,41 @@ TEST(TopFolderOfTest, TakesTheLongestMountPointHoldingThePath) {
   EXPECT_EQ(TopFolderOf("/etc", {}), "/");
 }
 
+// The model reads through the file system it is given: here one in memory.
+TEST(FolderTreeModelTest, ShowsTheTopFolderAndItsSortedVisibleSubFolders) {
+  FakeFileSystem files;
+  for (const char* folder : {"/home/ana/Fiches/anglais", "/home/ana/Fiches/Espagnol",
+                             "/home/ana/Fiches/Allemand", "/home/ana/Fiches/.cache", "/home/bob"}) {
+    files.AddFolder(folder);
+  }
+  files.AddFile("/home/ana/Fiches/animaux.fic", "");
+  FolderTreeModel model(files, nullptr);
+  model.SetTopFolder("/home");
+  ASSERT_EQ(model.rowCount(), 1);
+  const QModelIndex top = model.index(0, 0);
+  EXPECT_EQ(top.data().toString(), "home");
+  EXPECT_EQ(model.columnCount(top), 1);
+
+  const QModelIndex fiches = model.IndexOf("/home/ana/Fiches");
+  ASSERT_TRUE(fiches.isValid());
+  EXPECT_EQ(model.Path(fiches), "/home/ana/Fiches");
+  EXPECT_EQ(model.parent(fiches), model.IndexOf("/home/ana"));
+  QStringList names;
+  for (int row = 0; row < model.rowCount(fiches); ++row) {
+    names << model.index(row, 0, fiches).data().toString();
+  }
+  EXPECT_EQ(names, QStringList({"Allemand", "anglais", "Espagnol"}));
+  EXPECT_TRUE(model.IsLeaf(model.IndexOf("/home/bob")));
+  EXPECT_FALSE(model.IndexOf("/home/ana/Fiches/.cache").isValid());
+  EXPECT_FALSE(model.IndexOf("/etc").isValid());
+}
+
 // A tree over a temporary folder, which stands as a second volume beside "/".
 class FolderTreeTest : public testing::Test {
  protected:
   FolderTreeTest()
       : volume_(temp_.MakeFolder("volume")),
-        tree_(QString::fromStdString(temp_.path()), [this] { return Volumes(); }),
+        tree_(file_system_, QString::fromStdString(temp_.path()), [this] { return Volumes(); }),
         changes_(&tree_, &FolderTree::changed) {
     temp_.MakeFolder("Fiches/anglais");
     temp_.MakeFolder("Fiches/.cache");
@@ -58,6 +91,7 @@ class FolderTreeTest : public testing::Test {
 
   TempFolder temp_;
   std::string volume_;
+  PosixFileSystem file_system_;
   FolderTree tree_;
   QSignalSpy changes_;
 };
@@ -124,17 +158,17 @@ TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder)
   tree_.resize(400, 300);
   tree_.show();
   tree_.SetFolder(Path("volume"));
-  // The top folder is the one top item; its sub-folders come from a background read.
+  // The top folder is the one top item; its sub-folders are read when asked for.
   const QAbstractItemModel* model = tree_.model();
   const QPersistentModelIndex top = model->index(0, 0, tree_.rootIndex());
   EXPECT_EQ(model->rowCount(tree_.rootIndex()), 1);
   EXPECT_EQ(top.data().toString(), QFileInfo(Q(volume_)).fileName());
-  QTRY_COMPARE(model->rowCount(top), 1);
+  EXPECT_EQ(model->rowCount(top), 1);
   tree_.SetFolder(Path("Fiches"));
   tree_.SetFolder(Path("volume"));  // back on the volume: a rebuilt tree
 
   const QPersistentModelIndex volume_index = model->index(0, 0, tree_.rootIndex());
-  QTRY_COMPARE(model->rowCount(volume_index), 1);
+  ASSERT_EQ(model->rowCount(volume_index), 1);
   const QPersistentModelIndex allemand = model->index(0, 0, volume_index);
   EXPECT_EQ(allemand.data().toString(), "allemand");
   tree_.scrollTo(allemand);
@@ -146,11 +180,11 @@ TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder)
 TEST_F(FolderTreeTest, LeavesOutHiddenFolders) {
   tree_.show();
   tree_.SetFolder(Path("Fiches"));
-  QTRY_VERIFY(tree_.currentIndex().isValid());  // the folder's parents have been read
+  ASSERT_TRUE(tree_.currentIndex().isValid());  // the folder is shown at once
   const QPersistentModelIndex fiches = tree_.currentIndex();
   EXPECT_EQ(fiches.data().toString(), "Fiches");
   tree_.expand(fiches);
-  QTRY_COMPARE(tree_.model()->rowCount(fiches), 1);
+  ASSERT_EQ(tree_.model()->rowCount(fiches), 1);
   EXPECT_EQ(tree_.model()->index(0, 0, fiches).data().toString(), "anglais");
 }
 

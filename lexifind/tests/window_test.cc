@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +329,60 @@ TEST(StartFolderTest, ARemovedWorkingFolderGivesTheDefaultFiches) {
   fs::current_path(previous_folder);
   EXPECT_EQ(form.Edit1->text(), LexifindDefaultFolder());
   EXPECT_EQ(form.DirectoryOutline1->current_folder(), LexifindDefaultFolder());
+}
+
+// Screen readers get a name for every control a person uses, and a description
+// for those that act; the folder tree offers only its name column.
+TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
+  const struct Case {
+    QWidget* control;
+    const char* name;
+    bool described;
+  } cases[] = {
+      {form_.Edit2, "Mot à rechercher / Word to find", true},
+      {form_.Button1, "Rechercher ! / Search!", true},
+      {form_.Button2, "Paramètres / Parameters", true},
+      {form_.Memo2, "Résultats / Results", true},
+      {form_.ListBox2, "Fiches des résultats / Result fiches", true},
+      {form_.ListBox3, "Fiches des résultats / Result fiches", false},
+      {form_.Memo3, "À propos / About", false},
+      {form_.Label1, "Entrez le mot à rechercher / Enter the word to find:", false},
+      {form_.Edit1, "Dossier de la recherche / Search folder", false},
+      {form_.DirectoryOutline1, "Dossiers / Folders", true},
+      {form_.Button3, "OK", true},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_NE(accessible, nullptr) << c.name;
+    EXPECT_EQ(accessible->text(QAccessible::Name), U(c.name));
+    EXPECT_EQ(accessible->text(QAccessible::Description).isEmpty(), !c.described) << c.name;
+  }
+  // The drive selector: Qt on Linux names a combo box by its value.
+  QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(form_.DriveComboBox1);
+  EXPECT_EQ(drives->text(QAccessible::Name), form_.DriveComboBox1->currentText());
+  EXPECT_EQ(drives->text(QAccessible::Description),
+            U("Volume de l'arbre des dossiers / The folder tree's volume"));
+
+  form_.Button2Click();
+  Paste(Path("Fiches"));
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form_.DirectoryOutline1);
+  ASSERT_NE(tree->tableInterface(), nullptr);
+  EXPECT_EQ(tree->tableInterface()->columnCount(), 1);
+}
+
+// Escape closes the parameters panel as "OK" does, from any of its controls.
+TEST_F(WindowTest, EscapeClosesTheParametersPanel) {
+  for (QWidget* control : std::initializer_list<QWidget*>{form_.Edit1, form_.DirectoryOutline1,
+                                                          form_.DriveComboBox1, form_.Button3}) {
+    form_.Button2Click();
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Escape);
+    EXPECT_FALSE(form_.Panel1->isVisible()) << control->accessibleName().toStdString();
+  }
+  const QString folder = form_.Edit1->text();
+  QTest::keyClick(form_.Edit2, Qt::Key_Escape);  // with the panel closed: nothing
+  EXPECT_FALSE(form_.Panel1->isVisible());
+  EXPECT_EQ(form_.Edit1->text(), folder);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST(SearchFichesTest, FolderChainPastThePathLimitIsCutNotFatal) {
     mkdirat(fd, "level123", 0755);
     const int next = openat(fd, "level123", O_RDONLY | O_DIRECTORY);
     const int file = openat(next, "x.fic", O_WRONLY | O_CREAT, 0644);
-    write(file, entry.data(), entry.size());
+    ASSERT_EQ(write(file, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
     close(file);
     close(fd);
     fd = next;

@@ -182,7 +182,8 @@ TEST(CommandBadInput, OddNamesAndNamesThatLookLikeOptions) {
     const QuillaneRun run = RunQuillane(args, in_tree);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Option inconnue / Unknown option: -dir\n");
+    EXPECT_EQ(run.err,
+              "Option inconnue : -dir / Unknown option: -dir (quillane " + args[0] + " --help)\n");
   }
   EXPECT_EQ(StateOf(tree.path()), before);
 
@@ -227,7 +228,7 @@ TEST(CommandBadInput, ControlCharactersArePrintedAsQuestionMarks) {
   EXPECT_EQ(run.err, kNotAFolder + root + "/no?such?\n");
   run = RunQuillane({"search", "-\x07\n", "chat"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Option inconnue / Unknown option: -??\n");
+  EXPECT_EQ(run.err, "Option inconnue : -?? / Unknown option: -?? (quillane search --help)\n");
   EXPECT_EQ(StateOf(tree.path()), before);
 }
 

@@ -1,0 +1,52 @@
+#include "cli/commands.h"
+
+namespace quillane {
+
+const CommandSyntax kSearchSyntax{
+    .name = "search",
+    .synopsis = "[--] WORD [FOLDER]",
+    .help =
+        "lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
+        "letter case ignored, as Lexifind shows them; names on standard error\n"
+        "each fiche it could not open and each folder it could not enter.\n"
+        "FOLDER defaults to the current folder.\n",
+    .value_options = {},
+    .operands = {{"WORD", "MOT"}, {"FOLDER", "DOSSIER"}},
+    .required = 1,
+};
+
+const CommandSyntax kConvertSyntax{
+    .name = "convert",
+    .synopsis = "[--] [FOLDER]",
+    .help =
+        "turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
+        "does; prints the path of each fiche written. FOLDER defaults to the\n"
+        "current folder.\n",
+    .value_options = {},
+    .operands = {{"FOLDER", "DOSSIER"}},
+    .required = 0,
+};
+
+const CommandSyntax kExportSyntax{
+    .name = "export",
+    .synopsis = "[--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR",
+    .help =
+        "writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
+        "as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
+        "as tab-separated text for Anki; never replaces a file; prints the path\n"
+        "of each file written.\n",
+    .value_options = {"--locales"},
+    .operands = {{"kvtml|tsv", "kvtml|tsv"}, {"FOLDER", "DOSSIER"}, {"OUTDIR", "SORTIE"}},
+    .required = 3,
+};
+
+std::span<const Command> Commands() {
+  static const Command kCommands[] = {
+      {&kSearchSyntax, RunSearch},
+      {&kConvertSyntax, RunConvert},
+      {&kExportSyntax, RunExportCommand},
+  };
+  return kCommands;
+}
+
+}  // namespace quillane
