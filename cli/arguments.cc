@@ -43,8 +43,8 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
   return std::move(parsed->operands);
 }
 
-TextSetup ReadTextSetup() {
-  const Settings settings = ReadSettings();
+TextSetup ReadTextSetup(FileSystem& file_system) {
+  const Settings settings = ReadSettings(file_system);
   TextSetup text = OpenTextSetup(settings);
   const std::string warnings = StartWarnings(settings, text);
   if (!warnings.empty()) std::fprintf(stderr, "%s\n", warnings.c_str());

@@ -35,7 +35,7 @@ std::optional<std::vector<std::string>> Operands(const std::vector<std::string>&
 
 // Reads the settings and opens their code page; prints each warning of them
 // (StartWarnings) on standard error.
-TextSetup ReadTextSetup();
+TextSetup ReadTextSetup(FileSystem& file_system);
 
 // Reports, on standard error, a folder that does not exist or cannot be entered.
 void ReportFolderNotFound(std::string_view folder);

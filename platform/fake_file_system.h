@@ -17,8 +17,13 @@
 
 namespace quillane {
 
+struct FakeHandles;
+
 class FakeFileSystem : public FileSystem {
  public:
+  FakeFileSystem();
+  ~FakeFileSystem() override;
+
   // Each adds the folders above its path, up to "/"; paths are absolute.
   void AddFile(const std::string& path, const std::string& bytes);
   // A file that is listed but cannot be opened.
@@ -31,6 +36,15 @@ class FakeFileSystem : public FileSystem {
   // full disk).
   void RefuseNewFiles(const std::string& folder);
   void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
+  // At most `limit` folders open at once (a read holds one more while it
+  // lasts): an open or a read beyond it throws TooManyOpenFiles, as the real
+  // one does under a descriptor limit. HandlesLeft() tells what is left.
+  void LimitHandles(size_t limit);
+  // The most handles (folders and reads) that were held at once.
+  size_t MostHandlesOpen() const;
+  // The memory that reads may take: a file whose size times its read's memory
+  // factor is more is kTooLarge.
+  void SetMemoryRoom(uint64_t bytes);
   // Runs after each List, with the listed folder's path.
   void SetAfterList(std::function<void(const std::string& folder)> hook) {
     after_list_ = std::move(hook);
@@ -52,18 +66,26 @@ class FakeFileSystem : public FileSystem {
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
                            unsigned memory_factor = 0) override;
+  ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) override;
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
+  size_t HandlesLeft() override;
 
  private:
   struct Node {
     enum Kind { kFolder, kFile, kUnreadable, kLink } kind;
     std::string data;  // a file's bytes or a link's target
   };
+  // A folder of the fake, holding a handle until it goes.
+  std::unique_ptr<Folder> NewFolder(std::string path, std::string real_path);
   void AddParents(const std::string& path);
+  // With the lock held: reads the file at the real path `path`.
+  ReadFailure ReadNode(const std::string& path, ReadBuffer& buffer, uint64_t max_bytes,
+                       unsigned memory_factor);
   // The node that `path` names once links are followed (null for nothing).
   const Node* Resolve(std::string path, std::string* real_path = nullptr) const;
 
@@ -73,6 +95,9 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::string> working_folder_ = "/";
   std::function<void(const std::string&)> after_list_;
   std::vector<std::string> calls_;
+  uint64_t memory_room_ = UINT64_MAX;
+  // Open folders share it, so that they may outlive the fake.
+  std::shared_ptr<FakeHandles> handles_;
 };
 
 }  // namespace quillane

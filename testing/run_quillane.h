@@ -24,16 +24,22 @@ struct QuillaneRun {
 };
 
 struct QuillaneOptions {
-  std::string working_folder;  // empty: this process's
+  std::string working_folder = {};  // empty: this process's
   // The tool starts in `working_folder`, which is then removed before it runs
   // (through /bin/sh), as when a user's folder is deleted under the terminal.
   bool working_folder_removed = false;
-  std::string config_folder;  // the settings folder; empty: a fresh, empty one
+  std::string config_folder = {};  // the settings folder; empty: a fresh, empty one
   // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG as on a full disk.
   rlim_t file_size_limit = 0;
   // When not 0, the tool's address space limit (RLIMIT_AS, through prlimit).
   rlim_t address_space_limit = 0;
+  // When not 0, how many descriptors the tool may hold (RLIMIT_NOFILE, through
+  // prlimit): the standard streams take three.
+  rlim_t open_files_limit = 0;
+  // When not empty, the cgroup.procs file of the cgroup that the tool joins
+  // before it starts (through /bin/sh).
+  std::string cgroup_procs = {};
 };
 
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
@@ -47,6 +53,14 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   if (options.address_space_limit != 0) {
     argv.insert(argv.begin(),
                 {"/usr/bin/prlimit", "--as=" + std::to_string(options.address_space_limit)});
+  }
+  if (options.open_files_limit != 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/prlimit", "--nofile=" + std::to_string(options.open_files_limit)});
+  }
+  if (!options.cgroup_procs.empty()) {
+    argv.insert(argv.begin(),
+                {"/bin/sh", "-c", "echo $$ > \"$0\" && exec \"$@\"", options.cgroup_procs});
   }
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argv_c;

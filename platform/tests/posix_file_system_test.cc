@@ -151,7 +151,7 @@ TEST(PosixFileSystemTest, ReadsIntoTheCallersBuffer) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string cmdline(std::istreambuf_iterator<char>(in), {});
   ASSERT_GT(cmdline.size(), 1u);
-  EXPECT_EQ(ReadWholeFile("/proc/self/cmdline", buffer), ReadFailure::kNone);
+  EXPECT_EQ(file_system.ReadPathInto("/proc/self/cmdline", buffer), ReadFailure::kNone);
   EXPECT_EQ(buffer.bytes(), cmdline);
 }
 
