@@ -297,6 +297,24 @@ TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
   EXPECT_EQ(boxes_.size(), 1);
 }
 
+// A fiche deleted since the search, or an editor that cannot be started: the
+// error box says which.
+TEST_F(WindowTest, DoubleClickShowsWhyTheFicheCannotBeOpened) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  const std::string fiche = temp_ / "Fiches/sous/petits.fic";
+  std::filesystem::remove(fiche);
+  ClickItem(2, /*twice=*/true);
+  EXPECT_TRUE(launcher_.started.empty());
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_[0].toStdString(), "Impossible d'ouvrir le fichier " + fiche + ".");
+
+  launcher_.starts = false;
+  ClickItem(1, /*twice=*/true);
+  ASSERT_EQ(boxes_.size(), 2);
+  EXPECT_EQ(boxes_[1], "Impossible de lancer / Cannot start: xdg-open.");
+}
+
 TEST_F(WindowTest, ParametersPanelOpensAndClosesByItsBackgroundOrOk) {
   QTest::mouseClick(form_.Button2, Qt::LeftButton);
   EXPECT_TRUE(form_.Panel1->isVisible());

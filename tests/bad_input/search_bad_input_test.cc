@@ -315,7 +315,7 @@ TEST(SearchBadInput, OddNamesAreShownOnOneLineAndOpenTheirOwnFiche) {
 
   for (size_t k = 1; k < list.FileListCount(); ++k) {
     RecordingLauncher launcher;
-    const std::string command = OpenResultFiche(list, static_cast<int>(k), "", launcher);
+    const std::string command = OpenResultFiche(list, static_cast<int>(k), "", lister, launcher);
     ASSERT_EQ(launcher.started.size(), 1u);
     const std::vector<std::string>& argv = launcher.started[0];
     ASSERT_EQ(argv.size(), 2u);
