@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <string_view>
 
+#include "platform/error.h"
 #include "platform/read_file.h"
 
 namespace quillane {
@@ -16,9 +18,18 @@ namespace {
 
 constexpr uint64_t kUnlimited = UINT64_MAX;
 
+// The text of a file of /proc or /sys; empty when it cannot be read, even for
+// want of descriptors: the budget only guards reads, which then go on by
+// themselves.
 std::string ReadSystemFile(const std::string& path) {
   std::string text;
-  ReadWholeFile(path, text);
+  try {
+    ReadWholeFile(path, text);
+  } catch (const RunOutError&) {
+    text.clear();
+  } catch (const std::bad_alloc&) {
+    text.clear();
+  }
   return text;
 }
 

@@ -16,9 +16,9 @@ namespace quillane {
 //    (CgroupMemoryBudget), version 1 where the memory controller is there,
 //    else version 2;
 //  - the room left under its address-space limit (RLIMIT_AS).
-// A source that cannot be read limits nothing: UINT64_MAX when none can. The
-// system's files are read below `system_root`: "" for the real ones, a folder
-// that mimics them for tests.
+// A source that cannot be read (for want of descriptors too) limits nothing:
+// UINT64_MAX when none can. The system's files are read below `system_root`:
+// "" for the real ones, a folder that mimics them for tests.
 uint64_t MemoryBudget(const std::string& system_root = "");
 
 // The cgroup part alone, for the cgroup folder `folder` and its ancestors up

@@ -76,6 +76,9 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0644);
   posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  // Only the standard streams pass, whatever the test runner left open, so that
+  // a descriptor limit means the same everywhere.
+  posix_spawn_file_actions_addclosefrom_np(&files, 3);
   if (!options.working_folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&files, options.working_folder.c_str());
   }
