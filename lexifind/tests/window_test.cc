@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -295,6 +297,24 @@ TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
   QTest::mouseDClick(form_.ListBox3->viewport(), Qt::LeftButton, {}, QPoint(40, 100));
   EXPECT_EQ(launcher_.started.size(), 2u);
   EXPECT_EQ(boxes_.size(), 1);
+}
+
+// Out of descriptors, the search stops and the error box names the cause; the
+// results of the last search stay hidden, none are shown as if complete.
+TEST_F(WindowTest, SearchOutOfDescriptorsShowsTheCause) {
+  Paste(Path("Fiches"));
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  // Below the lowest free descriptor: no folder or fiche can be opened.
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  setrlimit(RLIMIT_NOFILE, &low);
+  Search("chat");
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(boxes_, QStringList({"Trop de fichiers ouverts / Too many open files."}));
+  EXPECT_FALSE(form_.Memo2->isVisible());
 }
 
 // A fiche deleted since the search, or an editor that cannot be started: the
