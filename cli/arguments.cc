@@ -60,8 +60,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
   return line;
 }
 
-TextSetup ReadTextSetup() {
-  const Settings settings = ReadSettings();
+TextSetup ReadTextSetup(FileSystem& file_system) {
+  const Settings settings = ReadSettings(file_system);
   TextSetup text = OpenTextSetup(settings);
   const std::string warnings = StartWarnings(settings, text);
   if (!warnings.empty()) std::fprintf(stderr, "%s\n", warnings.c_str());

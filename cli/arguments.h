@@ -39,7 +39,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
 
 // Reads the settings and opens their code page; prints each warning of them
 // (StartWarnings) on standard error.
-TextSetup ReadTextSetup();
+TextSetup ReadTextSetup(FileSystem& file_system);
 
 // Reports, on standard error, a folder that does not exist or cannot be entered.
 void ReportFolderNotFound(std::string_view folder);

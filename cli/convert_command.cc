@@ -22,9 +22,9 @@ int RunConvert(const std::vector<std::string>& args) {
   const std::vector<std::string>& operands = line.arguments.operands;
   const std::string folder_text = operands.empty() ? "." : operands[0];
 
-  const TextSetup text = ReadTextSetup();
-
   PosixFileSystem file_system;
+  const TextSetup text = ReadTextSetup(file_system);
+
   std::string current_folder;
   if (!folder_text.starts_with('/')) {
     std::optional<std::string> working_folder = CurrentFolder(file_system);

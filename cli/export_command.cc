@@ -96,8 +96,8 @@ int RunExportCommand(const std::vector<std::string>& args) {
     }
   }
 
-  const TextSetup text = ReadTextSetup();
   PosixFileSystem file_system;
+  const TextSetup text = ReadTextSetup(file_system);
   std::string current_folder;
   if (!operands[1].starts_with('/') || !operands[2].starts_with('/')) {
     std::optional<std::string> working_folder = CurrentFolder(file_system);
@@ -112,6 +112,8 @@ int RunExportCommand(const std::vector<std::string>& args) {
     if (operands[2].empty()) throw CannotCreateFolder(operands[2]);
     plan = PlanExport(NormalPath(operands[1], current_folder),
                       NormalPath(operands[2], current_folder), setup);
+  } catch (const RunOutError&) {
+    throw;  // a failed job, not a usage error
   } catch (const Error& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return kExitUsage;

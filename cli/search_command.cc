@@ -41,9 +41,9 @@ int RunSearch(const std::vector<std::string>& args) {
   if (line.exit_status) return *line.exit_status;
   const std::vector<std::string>& operands = line.arguments.operands;
 
-  const TextSetup text = ReadTextSetup();
-  const Collation collation(text.collation_locale);
   PosixFileSystem file_system;
+  const TextSetup text = ReadTextSetup(file_system);
+  const Collation collation(text.collation_locale);
   const std::string folder = operands.size() == 2 ? operands[1] : std::string();
   std::string current_folder;
   if (!folder.starts_with('/')) {

@@ -124,7 +124,7 @@ std::unique_ptr<Folder> MakeFoldersBelow(FileSystem& file_system, const Folder& 
 // The path of `relative` below `folder`.
 std::string PathBelow(const std::string& folder, const std::string& relative) {
   if (relative.empty()) return folder;
-  return folder == "/" ? "/" + relative : JoinPath(folder, relative);
+  return ChildPath(folder, relative);
 }
 
 }  // namespace

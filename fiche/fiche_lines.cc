@@ -12,7 +12,6 @@
 #include <new>
 
 #include "platform/error.h"
-#include "platform/file_io.h"
 #include "platform/read_file.h"
 
 namespace quillane {
@@ -179,11 +178,11 @@ ReadFailure FicheLines::ReadAndDecode(ReadInto read, const CodePage& ansi) {
   return ReadFailure::kNone;
 }
 
-void FicheLines::Load(const std::string& path, const CodePage& ansi) {
+void FicheLines::Load(FileSystem& file_system, const std::string& path, const CodePage& ansi) {
   // Into raw_ alone, so that a failed read leaves the list as it was.
   const ReadFailure failure = ReadAndDecode(
       [&](ReadBuffer& buffer) {
-        return ReadWholeFile(path, buffer, UINT64_MAX, kLoadMemoryFactor);
+        return file_system.ReadPathInto(path, buffer, UINT64_MAX, kLoadMemoryFactor);
       },
       ansi);
   if (failure != ReadFailure::kNone) throw CannotOpenFile(path);
@@ -318,10 +317,6 @@ std::string FicheLines::Bytes() const {
     o += 4;
   }
   return bytes;
-}
-
-void FicheLines::Save(const std::string& path) const {
-  if (!WriteWholeFile(path, Bytes())) throw CannotCreateFile(path);
 }
 
 std::u16string_view FicheLines::Line(size_t i) const {

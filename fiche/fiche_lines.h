@@ -24,15 +24,16 @@ class FicheLines {
   // that cannot have that much memory counts as one that cannot be opened.
   static constexpr unsigned kLoadMemoryFactor = 3;
 
-  // Replaces the whole list by the lines of the file at `path`.
+  // Replaces the whole list by the lines of the file at `path` (absolute), read
+  // through `file_system`.
   // The encoding comes from the first bytes: FF FE UTF-16LE, FE FF UTF-16BE,
   // EF BB BF UTF-8 (a character beyond U+FFFF becomes its surrogate pair, each
   // maximal ill-formed subpart one U+FFFD), else ANSI text in `ansi`. CR LF, CR, LF and U+2028 each
   // end a line; LF then CR is two ends. Any content loads; U+0000 is an ordinary character. Throws
   // CannotOpenFile when the file cannot be opened or read (a folder, no access) or would not fit in
   // memory: a file is not read when three times its size is more than the memory this process can
-  // still take (MemoryFits). The list then keeps what it held.
-  void Load(const std::string& path, const CodePage& ansi);
+  // still take. The list then keeps what it held.
+  void Load(FileSystem& file_system, const std::string& path, const CodePage& ansi);
 
   // Replaces the list by the lines of the file `name` of `folder`, read and
   // decoded as Load does: a UTF-16 file is read straight into the text, with
@@ -45,11 +46,9 @@ class FicheLines {
   // Replaces the list by the lines of `bytes`, decoded as Load does.
   void Decode(std::string_view bytes, const CodePage& ansi);
 
-  // Creates or truncates the file at `path` and writes Bytes().
-  // Throws CannotCreateFile when it cannot be created or written.
-  void Save(const std::string& path) const;
-
-  // The saved form: FF FE, then every line in UTF-16LE followed by CR LF.
+  // The saved form: FF FE, then every line in UTF-16LE followed by CR LF. A
+  // fiche is saved by writing these bytes as a new file
+  // (FileSystem::CreateNewFile), never over another.
   std::string Bytes() const;
 
   size_t Count() const { return starts_.size(); }

@@ -357,7 +357,8 @@ void TForm1::ListBox2DblClick() {
   RunHandler([this] {
     const QModelIndexList selected = ListBox2->selectionModel()->selectedRows();
     const int index = selected.isEmpty() ? -1 : selected.first().row();
-    const std::string command = OpenResultFiche(ListBox1, index, settings_.editor, launcher_);
+    const std::string command =
+        OpenResultFiche(ListBox1, index, settings_.editor, file_system_, launcher_);
     NomFichier = QString::fromStdString(command);
   });
 }

@@ -3,6 +3,7 @@
 
 #include "desktop/svg_icon.h"
 #include "lexifind/Unit1.h"
+#include "platform/posix_file_system.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   app.setWindowIcon(
       quillane::SvgIcon(":/quillane/icons/lexifind.svg", {{16, 16}, {32, 32}, {64, 64}}));
   quillane::PosixLauncher launcher;
-  quillane::lexifind::TForm1 form(quillane::ReadSettings(), launcher);
+  quillane::PosixFileSystem file_system;
+  quillane::lexifind::TForm1 form(quillane::ReadSettings(file_system), launcher);
   quillane::lexifind::Form1 = &form;
   form.show();
   return app.exec();

@@ -1,5 +1,8 @@
 #include "platform/error.h"
 
+#include <cerrno>
+#include <new>
+
 #include "platform/utf.h"
 
 namespace quillane {
@@ -21,6 +24,24 @@ Error CannotCreateFile(std::string_view path) {
 
 Error CannotCreateFolder(std::string_view path) {
   return Error("Impossible de créer le dossier / Cannot create the folder: " + PrintableUtf8(path));
+}
+
+RunOutError TooManyOpenFiles() {
+  return RunOutError("Trop de fichiers ouverts / Too many open files");
+}
+
+void ThrowIfRunOut(int error) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      throw TooManyOpenFiles();
+    case ENOMEM:
+      throw std::bad_alloc();
+    case EAGAIN:
+      throw RunOutError("Ressource temporairement indisponible / Resource temporarily unavailable");
+    default:
+      return;
+  }
 }
 
 Error FolderNotFound(std::string_view path) {

@@ -30,6 +30,27 @@ Error CannotCreateFile(std::string_view path);
 // characters of `path` shown as "?".
 Error CannotCreateFolder(std::string_view path);
 
+// A failure because the process or the system ran out of something (open
+// files, a resource of the kernel), never because of what was asked for: a
+// front end reports it as a failed job, not as a usage error.
+class RunOutError : public Error {
+ public:
+  using Error::Error;
+};
+
+// "Trop de fichiers ouverts / Too many open files": the process, or the system,
+// holds as many open files as it may.
+RunOutError TooManyOpenFiles();
+
+// Returns when `error` (the errno of a failed system call) says something of
+// the file or folder asked for. When it says instead that the process or the
+// system ran out of something, throws what names the cause, so that running
+// out never passes for a file that cannot be opened: TooManyOpenFiles for
+// EMFILE and ENFILE, std::bad_alloc for ENOMEM (shown as "Mémoire insuffisante
+// / Out of memory"), "Ressource temporairement indisponible / Resource
+// temporarily unavailable" for EAGAIN.
+void ThrowIfRunOut(int error);
+
 // "Dossier introuvable ou inaccessible / Folder not found or not accessible: <path>",
 // control characters of `path` shown as "?".
 Error FolderNotFound(std::string_view path);

@@ -2,9 +2,28 @@
 
 #include <algorithm>
 
+#include "platform/error.h"
 #include "platform/path.h"
 
 namespace quillane {
+
+// Counts the folders open and the reads under way.
+struct FakeHandles {
+  std::mutex mutex;
+  size_t limit = SIZE_MAX;
+  size_t open = 0;
+  size_t most_open = 0;
+
+  void Take() {
+    std::lock_guard lock(mutex);
+    if (open >= limit) throw TooManyOpenFiles();
+    most_open = std::max(most_open, ++open);
+  }
+  void Give() {
+    std::lock_guard lock(mutex);
+    --open;
+  }
+};
 
 namespace {
 
@@ -15,19 +34,18 @@ std::string ParentOf(const std::string& path) {
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-std::string Child(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// Folders of the fake are known by the real path of the folder they opened.
+// Folders of the fake are known by the real path of the folder they opened;
+// each holds a handle until it goes.
 class FakeFolder : public Folder {
  public:
-  FakeFolder(std::string path, std::string real_path)
-      : Folder(std::move(path)), real_path_(std::move(real_path)) {}
+  FakeFolder(std::string path, std::string real_path, std::shared_ptr<FakeHandles> handles)
+      : Folder(std::move(path)), real_path_(std::move(real_path)), handles_(std::move(handles)) {}
+  ~FakeFolder() override { handles_->Give(); }
   const std::string& real_path() const { return real_path_; }
 
  private:
   std::string real_path_;
+  std::shared_ptr<FakeHandles> handles_;
 };
 
 const std::string& RealPathOf(const Folder& folder) {
@@ -35,6 +53,31 @@ const std::string& RealPathOf(const Folder& folder) {
 }
 
 }  // namespace
+
+FakeFileSystem::FakeFileSystem() : handles_(std::make_shared<FakeHandles>()) {}
+
+FakeFileSystem::~FakeFileSystem() = default;
+
+std::unique_ptr<Folder> FakeFileSystem::NewFolder(std::string path, std::string real_path) {
+  handles_->Take();
+  return std::make_unique<FakeFolder>(std::move(path), std::move(real_path), handles_);
+}
+
+void FakeFileSystem::LimitHandles(size_t limit) {
+  std::lock_guard lock(handles_->mutex);
+  handles_->limit = limit;
+}
+
+size_t FakeFileSystem::MostHandlesOpen() const {
+  std::lock_guard lock(handles_->mutex);
+  return handles_->most_open;
+}
+
+size_t FakeFileSystem::HandlesLeft() {
+  std::lock_guard lock(handles_->mutex);
+  return handles_->limit == SIZE_MAX ? SIZE_MAX
+                                     : handles_->limit - std::min(handles_->limit, handles_->open);
+}
 
 void FakeFileSystem::AddParents(const std::string& path) {
   for (std::string parent = ParentOf(path); parent != "/"; parent = ParentOf(parent)) {
@@ -111,7 +154,7 @@ const FakeFileSystem::Node* FakeFileSystem::Resolve(std::string path,
   while (start < rest.size()) {
     size_t end = rest.find('/', start);
     if (end == std::string::npos) end = rest.size();
-    const std::string candidate = Child(resolved, rest.substr(start, end - start));
+    const std::string candidate = ChildPath(resolved, rest.substr(start, end - start));
     const auto it = nodes_.find(candidate);
     if (it == nodes_.end() || node->kind != Node::kFolder) return nullptr;
     if (it->second.kind == Node::kLink) {
@@ -135,7 +178,7 @@ std::unique_ptr<Folder> FakeFileSystem::OpenFolder(const std::string& path) {
   std::string real_path;
   const Node* node = Resolve(path, &real_path);
   if (node == nullptr || node->kind != Node::kFolder) return nullptr;
-  return std::make_unique<FakeFolder>(path, real_path);
+  return NewFolder(path, real_path);
 }
 
 std::unique_ptr<Folder> FakeFileSystem::OpenFolderBelow(const Folder& root,
@@ -146,20 +189,19 @@ std::unique_ptr<Folder> FakeFileSystem::OpenFolderBelow(const Folder& root,
   while (start < relative_path.size()) {
     size_t end = relative_path.find('/', start);
     if (end == std::string::npos) end = relative_path.size();
-    real_path = Child(real_path, relative_path.substr(start, end - start));
+    real_path = ChildPath(real_path, relative_path.substr(start, end - start));
     const auto it = nodes_.find(real_path);
     if (it == nodes_.end() || it->second.kind != Node::kFolder) return nullptr;
     start = end + 1;
   }
-  return std::make_unique<FakeFolder>(
-      root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path), real_path);
+  return NewFolder(ChildPath(root.path(), relative_path), real_path);
 }
 
 std::unique_ptr<Folder> FakeFileSystem::MakeFolderBelow(const Folder& folder,
                                                         const std::string& name) {
   std::lock_guard lock(mutex_);
   const std::string& real_path = RealPathOf(folder);
-  const std::string real_child = Child(real_path, name);
+  const std::string real_child = ChildPath(real_path, name);
   const auto it = nodes_.find(real_child);
   if (it == nodes_.end()) {
     if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
@@ -167,7 +209,7 @@ std::unique_ptr<Folder> FakeFileSystem::MakeFolderBelow(const Folder& folder,
   } else if (it->second.kind != Node::kFolder) {
     return nullptr;
   }
-  return std::make_unique<FakeFolder>(Child(folder.path(), name), real_child);
+  return NewFolder(ChildPath(folder.path(), name), real_child);
 }
 
 std::optional<FolderId> FakeFileSystem::IdentityOf(const Folder& folder) {
@@ -213,18 +255,40 @@ bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderList
   return true;
 }
 
-ReadFailure FakeFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
-                                         ReadBuffer& buffer, unsigned /*memory_factor*/) {
+void FakeFileSystem::SetMemoryRoom(uint64_t bytes) {
   std::lock_guard lock(mutex_);
-  calls_.push_back("read " + JoinPath(folder.path(), name));
+  memory_room_ = bytes;
+}
+
+ReadFailure FakeFileSystem::ReadNode(const std::string& path, ReadBuffer& buffer,
+                                     uint64_t max_bytes, unsigned memory_factor) {
   buffer.Resize(0, 0);
-  const Node* node = Resolve(Child(RealPathOf(folder), name));
+  handles_->Take();
+  handles_->Give();  // the read is over before another can start
+  const Node* node = Resolve(path);
   if (node == nullptr) return ReadFailure::kMissing;
   if (node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
   if (node->kind != Node::kFile) return ReadFailure::kNotRegular;
   const std::string& bytes = node->data;
+  if (bytes.size() > max_bytes || bytes.size() * memory_factor > memory_room_) {
+    return ReadFailure::kTooLarge;
+  }
   std::copy(bytes.begin(), bytes.end(), buffer.Resize(0, bytes.size()));
   return ReadFailure::kNone;
+}
+
+ReadFailure FakeFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
+                                         ReadBuffer& buffer, unsigned memory_factor) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("read " + JoinPath(folder.path(), name));
+  return ReadNode(ChildPath(RealPathOf(folder), name), buffer, UINT64_MAX, memory_factor);
+}
+
+ReadFailure FakeFileSystem::ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                                         uint64_t max_bytes, unsigned memory_factor) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("read " + path);
+  return ReadNode(path, buffer, max_bytes, memory_factor);
 }
 
 PathKind FakeFileSystem::KindOf(const std::string& path) {
@@ -236,7 +300,7 @@ PathKind FakeFileSystem::KindOf(const std::string& path) {
 
 bool FakeFileSystem::FileExists(const Folder& folder, const std::string& name) {
   std::lock_guard lock(mutex_);
-  const auto it = nodes_.find(Child(RealPathOf(folder), name));
+  const auto it = nodes_.find(ChildPath(RealPathOf(folder), name));
   return it != nodes_.end() && it->second.kind != Node::kFolder;
 }
 
@@ -244,11 +308,11 @@ NewFileResult FakeFileSystem::CreateNewFile(const Folder& folder, const std::str
                                             std::string_view bytes) {
   std::lock_guard lock(mutex_);
   const std::string& real_path = RealPathOf(folder);
-  if (nodes_.count(Child(real_path, name)) != 0) return NewFileResult::kTaken;
+  if (nodes_.count(ChildPath(real_path, name)) != 0) return NewFileResult::kTaken;
   if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) {
     return NewFileResult::kFailed;
   }
-  nodes_[Child(real_path, name)] = {Node::kFile, std::string(bytes)};
+  nodes_[ChildPath(real_path, name)] = {Node::kFile, std::string(bytes)};
   return NewFileResult::kWritten;
 }
 

@@ -17,8 +17,13 @@
 
 namespace quillane {
 
+struct FakeHandles;
+
 class FakeFileSystem : public FileSystem {
  public:
+  FakeFileSystem();
+  ~FakeFileSystem() override;
+
   // Each adds the folders above its path, up to "/"; paths are absolute.
   void AddFile(const std::string& path, const std::string& bytes);
   // A file that is listed but cannot be opened.
@@ -33,6 +38,15 @@ class FakeFileSystem : public FileSystem {
   void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
   // The longest file name that every folder takes (255 unless set).
   void SetNameLimit(size_t limit) { name_limit_ = limit; }
+  // At most `limit` folders open at once (a read holds one more while it
+  // lasts): an open or a read beyond it throws TooManyOpenFiles, as the real
+  // one does under a descriptor limit. HandlesLeft() tells what is left.
+  void LimitHandles(size_t limit);
+  // The most handles (folders and reads) that were held at once.
+  size_t MostHandlesOpen() const;
+  // The memory that reads may take: a file whose size times its read's memory
+  // factor is more is kTooLarge.
+  void SetMemoryRoom(uint64_t bytes);
   // Runs after each List, with the listed folder's path.
   void SetAfterList(std::function<void(const std::string& folder)> hook) {
     after_list_ = std::move(hook);
@@ -55,19 +69,27 @@ class FakeFileSystem : public FileSystem {
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
                            unsigned memory_factor = 0) override;
+  ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) override;
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
   size_t NameLimit(const Folder&) override { return name_limit_; }
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
+  size_t HandlesLeft() override;
 
  private:
   struct Node {
     enum Kind { kFolder, kFile, kUnreadable, kLink } kind;
     std::string data;  // a file's bytes or a link's target
   };
+  // A folder of the fake, holding a handle until it goes.
+  std::unique_ptr<Folder> NewFolder(std::string path, std::string real_path);
   void AddParents(const std::string& path);
+  // With the lock held: reads the file at the real path `path`.
+  ReadFailure ReadNode(const std::string& path, ReadBuffer& buffer, uint64_t max_bytes,
+                       unsigned memory_factor);
   // The node that `path` names once links are followed (null for nothing).
   const Node* Resolve(std::string path, std::string* real_path = nullptr) const;
 
@@ -78,6 +100,9 @@ class FakeFileSystem : public FileSystem {
   std::function<void(const std::string&)> after_list_;
   size_t name_limit_ = 255;
   std::vector<std::string> calls_;
+  uint64_t memory_room_ = UINT64_MAX;
+  // Open folders share it, so that they may outlive the fake.
+  std::shared_ptr<FakeHandles> handles_;
 };
 
 }  // namespace quillane

@@ -58,7 +58,9 @@ struct FolderId {
 // What a path names, symbolic links followed.
 enum class PathKind { kNothing, kFolder, kOther };
 
-// Every method may be called from several threads at once.
+// Every method may be called from several threads at once. Running out of
+// descriptors or memory is never told as a file or folder that is missing or
+// cannot be opened: it throws (ThrowIfRunOut).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -101,8 +103,11 @@ class FileSystem {
   virtual bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) = 0;
 
   // Reads the whole file `name` of `folder` into `buffer` as ReadWholeFile does
-  // (a symbolic link to a file is followed; `memory_factor` as there).
-  // kCannotOpen when the file's path would be longer than the system allows.
+  // (a symbolic link to a file is followed). When `memory_factor` is not 0, a
+  // file whose size times `memory_factor` is more memory than this process can
+  // still take is kTooLarge before anything is read; small files cost no system
+  // call for that. kCannotOpen when the file's path would be longer than the
+  // system allows.
   virtual ReadFailure ReadFileInto(const Folder& folder, const std::string& name,
                                    ReadBuffer& buffer, unsigned memory_factor = 0) = 0;
 
@@ -111,6 +116,16 @@ class FileSystem {
                        unsigned memory_factor = 0) {
     StringReadBuffer buffer(bytes);
     return ReadFileInto(folder, name, buffer, memory_factor);
+  }
+
+  // The same for the file at `path` (absolute; links followed), which is not
+  // read when it is larger than `max_bytes` (kTooLarge).
+  virtual ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                                   uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) = 0;
+  ReadFailure ReadPath(const std::string& path, std::string& bytes,
+                       uint64_t max_bytes = UINT64_MAX) {
+    StringReadBuffer buffer(bytes);
+    return ReadPathInto(path, buffer, max_bytes);
   }
 
   // What `path` names, symbolic links followed.
@@ -132,6 +147,10 @@ class FileSystem {
   // The process's working folder; nothing when it cannot be read (removed, or
   // no permission on the way up).
   virtual std::optional<std::string> WorkingFolder() = 0;
+
+  // How many more folders and files this process may hold open at once, as
+  // things stand: its limit less what it holds. SIZE_MAX when it has no limit.
+  virtual size_t HandlesLeft() = 0;
 };
 
 }  // namespace quillane

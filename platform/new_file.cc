@@ -14,8 +14,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/error.h"
 #include "platform/file_descriptor.h"
-#include "platform/file_io.h"
 
 namespace quillane {
 
@@ -59,7 +59,11 @@ int CreateTemporary(int folder_fd, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = ".quillane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     const int fd = openat(folder_fd, name.c_str(), kCreateFlags, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      ThrowIfRunOut(errno);
+      return -1;
+    }
   }
   return -1;
 }
@@ -83,9 +87,19 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// WriteAll, then closes `fd` (either way). False on any failure, the close's
+// included.
+bool WriteAndClose(int fd, std::string_view bytes) {
+  const bool written = WriteAll(fd, bytes);
+  return close(fd) == 0 && written;
+}
+
 NewFileResult WriteExclusive(int folder_fd, const std::string& name, std::string_view bytes) {
   const int fd = openat(folder_fd, name.c_str(), kCreateFlags, 0666);
-  if (fd < 0) return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+  if (fd < 0) {
+    ThrowIfRunOut(errno);
+    return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+  }
   const RemoveOnSignal guard(folder_fd, name);
   if (WriteAndClose(fd, bytes)) return NewFileResult::kWritten;
   unlinkat(folder_fd, name.c_str(), 0);
@@ -128,6 +142,7 @@ std::optional<NewFileResult> WriteUnnamed(int folder_fd, const std::string& name
                                           std::string_view bytes) {
   FileDescriptor file(openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!file.valid()) {
+    ThrowIfRunOut(errno);
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
       return std::nullopt;
     }

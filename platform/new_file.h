@@ -29,7 +29,8 @@ enum class NewFileResult {
 // kExclusive the file being written, is removed again whatever happens,
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT included (the handlers are installed on
 // first use, for signals whose action is still the default); only SIGKILL can
-// leave one behind, and only when kUnnamed is not supported.
+// leave one behind, and only when kUnnamed is not supported. Running out of
+// descriptors or memory is not kFailed: it throws (ThrowIfRunOut).
 NewFileResult WriteNewFile(int folder_fd, const std::string& name, std::string_view bytes,
                            PlaceMethod first_method = PlaceMethod::kUnnamed);
 

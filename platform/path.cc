@@ -42,4 +42,8 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::string ChildPath(std::string_view folder, std::string_view name) {
+  return folder == "/" ? "/" + std::string(name) : JoinPath(folder, name);
+}
+
 }  // namespace quillane

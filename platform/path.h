@@ -20,6 +20,11 @@ std::string NormalPath(std::string_view text, std::string_view current_folder);
 // of the root folder keeps in result lines.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The path of `name` (a name, or names joined by "/") below `folder`: `folder` +
+// "/" + `name`, but "/" + `name` below "/". The form that folders below another
+// are known by.
+std::string ChildPath(std::string_view folder, std::string_view name);
+
 }  // namespace quillane
 
 #endif  // QUILLANE_PLATFORM_PATH_H_

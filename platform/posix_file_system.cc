@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
+#include "platform/error.h"
 #include "platform/file_descriptor.h"
 #include "platform/path.h"
 
@@ -32,8 +35,15 @@ class PosixFolder : public Folder {
 
 int FdOf(const Folder& folder) { return static_cast<const PosixFolder&>(folder).fd(); }
 
+// An open that failed for want of descriptors or memory throws; any other
+// failure is the folder's or file's own.
+int Checked(int fd) {
+  if (fd < 0) ThrowIfRunOut(errno);
+  return fd;
+}
+
 std::unique_ptr<Folder> MakeFolder(std::string path, int fd) {
-  if (fd < 0) return nullptr;
+  if (Checked(fd) < 0) return nullptr;
   return std::make_unique<PosixFolder>(std::move(path), FileDescriptor(fd));
 }
 
@@ -52,7 +62,7 @@ int OpenEachNameWithoutLinks(int root_fd, const std::string& relative_path) {
     const std::string name = relative_path.substr(start, end - start);
     start = end + 1;
     if (name.empty()) continue;
-    FileDescriptor next(openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW));
+    FileDescriptor next(Checked(openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW)));
     if (!next.valid()) return -1;
     current = std::move(next);
     at = current.get();
@@ -69,8 +79,7 @@ std::unique_ptr<Folder> PosixFileSystem::OpenFolder(const std::string& path) {
 
 std::unique_ptr<Folder> PosixFileSystem::OpenFolderBelow(const Folder& root,
                                                          const std::string& relative_path) {
-  std::string path =
-      root.path() == "/" ? "/" + relative_path : JoinPath(root.path(), relative_path);
+  std::string path = ChildPath(root.path(), relative_path);
   if (path.size() >= PATH_MAX || relative_path.empty()) return nullptr;
   static std::atomic<bool> openat2_refused{false};
   if (!openat2_refused) {
@@ -78,19 +87,24 @@ std::unique_ptr<Folder> PosixFileSystem::OpenFolderBelow(const Folder& root,
     how.flags = kFolderFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
     const long fd = syscall(SYS_openat2, FdOf(root), relative_path.c_str(), &how, sizeof how);
-    if (fd >= 0 || !Openat2Unsupported(errno)) {
+    // EAGAIN: a rename elsewhere raced with the lookup; the names one at a time
+    // do not care.
+    if (fd >= 0 || !(Openat2Unsupported(errno) || errno == EAGAIN)) {
       return MakeFolder(std::move(path), static_cast<int>(fd));
     }
-    openat2_refused = true;
+    if (errno != EAGAIN) openat2_refused = true;
   }
   return MakeFolder(std::move(path), OpenEachNameWithoutLinks(FdOf(root), relative_path));
 }
 
 std::unique_ptr<Folder> PosixFileSystem::MakeFolderBelow(const Folder& folder,
                                                          const std::string& name) {
-  std::string path = folder.path() == "/" ? "/" + name : JoinPath(folder.path(), name);
+  std::string path = ChildPath(folder.path(), name);
   if (path.size() >= PATH_MAX) return nullptr;
-  if (mkdirat(FdOf(folder), name.c_str(), 0777) != 0 && errno != EEXIST) return nullptr;
+  if (mkdirat(FdOf(folder), name.c_str(), 0777) != 0 && errno != EEXIST) {
+    ThrowIfRunOut(errno);
+    return nullptr;
+  }
   return MakeFolder(std::move(path), openat(FdOf(folder), name.c_str(), kFolderFlags | O_NOFOLLOW));
 }
 
@@ -102,14 +116,14 @@ std::optional<FolderId> PosixFileSystem::IdentityOf(const Folder& folder) {
 
 std::vector<FolderId> PosixFileSystem::IdentitiesUpward(const Folder& folder) {
   std::vector<FolderId> identities;
-  FileDescriptor current(openat(FdOf(folder), ".", kFolderFlags));
+  FileDescriptor current(Checked(openat(FdOf(folder), ".", kFolderFlags)));
   struct stat st;
   while (current.valid() && fstat(current.get(), &st) == 0) {
     const FolderId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     // The root is its own parent.
     if (!identities.empty() && identities.back() == id) break;
     identities.push_back(id);
-    current = FileDescriptor(openat(current.get(), "..", kFolderFlags));
+    current = FileDescriptor(Checked(openat(current.get(), "..", kFolderFlags)));
   }
   return identities;
 }
@@ -119,18 +133,21 @@ bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderLis
   listing.files.clear();
   // The listing reads through its own descriptor, so that the folder's stays
   // free for the reads that follow.
-  FileDescriptor own(openat(FdOf(folder), ".", kFolderFlags));
+  FileDescriptor own(Checked(openat(FdOf(folder), ".", kFolderFlags)));
   if (!own.valid()) return false;
   DIR* dir = fdopendir(own.get());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    ThrowIfRunOut(errno);
+    return false;
+  }
   own.Release();
   const int fd = dirfd(dir);
-  bool ok = true;
+  int error = 0;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      ok = errno == 0;
+      error = errno;
       break;
     }
     const char* name = entry->d_name;
@@ -156,11 +173,12 @@ bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderLis
     }
   }
   closedir(dir);
-  if (!ok) {
+  if (error != 0) {
     listing.folders.clear();
     listing.files.clear();
+    ThrowIfRunOut(error);
   }
-  return ok;
+  return error == 0;
 }
 
 ReadFailure PosixFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
@@ -169,12 +187,31 @@ ReadFailure PosixFileSystem::ReadFileInto(const Folder& folder, const std::strin
     buffer.Resize(0, 0);
     return ReadFailure::kCannotOpen;
   }
-  return ReadWholeFile(FdOf(folder), name, buffer, UINT64_MAX, memory_factor);
+  return ReadWholeFile(FdOf(folder), name, buffer, UINT64_MAX, MemoryCheck(memory_factor));
+}
+
+ReadFailure PosixFileSystem::ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                                          uint64_t max_bytes, unsigned memory_factor) {
+  if (path.size() >= PATH_MAX) {
+    buffer.Resize(0, 0);
+    return ReadFailure::kCannotOpen;
+  }
+  return ReadWholeFile(AT_FDCWD, path, buffer, max_bytes, MemoryCheck(memory_factor));
+}
+
+SizeCheck PosixFileSystem::MemoryCheck(unsigned memory_factor) {
+  if (memory_factor == 0) return {};
+  return [this, memory_factor](uint64_t size) {
+    return memory_.Fits(size > UINT64_MAX / memory_factor ? UINT64_MAX : size * memory_factor);
+  };
 }
 
 PathKind PosixFileSystem::KindOf(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return PathKind::kNothing;
+  if (stat(path.c_str(), &st) != 0) {
+    ThrowIfRunOut(errno);
+    return PathKind::kNothing;
+  }
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
 }
 
@@ -207,6 +244,24 @@ std::optional<std::string> PosixFileSystem::WorkingFolder() {
     if (errno != ERANGE) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+size_t PosixFileSystem::HandlesLeft() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    // Without /proc, only the standard streams are counted.
+    if (errno == EMFILE || errno == ENFILE) return 0;
+    return static_cast<size_t>(limit.rlim_cur) - std::min<size_t>(limit.rlim_cur, 3);
+  }
+  size_t held = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++held;
+  }
+  closedir(dir);
+  held -= std::min<size_t>(held, 1);  // the listing's own
+  return static_cast<size_t>(limit.rlim_cur) - std::min<size_t>(limit.rlim_cur, held);
 }
 
 }  // namespace quillane

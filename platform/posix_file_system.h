@@ -3,6 +3,7 @@
 #define QUILLANE_PLATFORM_POSIX_FILE_SYSTEM_H_
 
 #include "platform/file_system.h"
+#include "platform/memory_budget.h"
 
 namespace quillane {
 
@@ -11,7 +12,9 @@ namespace quillane {
 // openat2, one name at a time with openat(O_DIRECTORY | O_NOFOLLOW); a new
 // folder is made with mkdirat and entered with openat(O_NOFOLLOW). Files are
 // read through their open folder. Paths longer than PATH_MAX are refused, as
-// the editor that opens a result by its path would refuse them.
+// the editor that opens a result by its path would refuse them. The memory that
+// reads may take is that of MemoryBudget(), asked through a MemoryRoom of its
+// own.
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
@@ -23,12 +26,22 @@ class PosixFileSystem : public FileSystem {
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
                            unsigned memory_factor = 0) override;
+  ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
+                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) override;
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
   size_t NameLimit(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override;
+  // The soft RLIMIT_NOFILE less the descriptors of /proc/self/fd.
+  size_t HandlesLeft() override;
+
+ private:
+  // What `memory_factor` times a file's size must fit in.
+  SizeCheck MemoryCheck(unsigned memory_factor);
+
+  MemoryRoom memory_;
 };
 
 }  // namespace quillane

@@ -8,8 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/error.h"
 #include "platform/file_descriptor.h"
-#include "platform/memory_budget.h"
 
 namespace quillane {
 
@@ -37,24 +37,24 @@ char* StringReadBuffer::Resize(size_t /*kept*/, size_t size) {
 }
 
 ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& buffer,
-                          uint64_t max_bytes, unsigned memory_factor) {
+                          uint64_t max_bytes, const SizeCheck& may_read) {
   buffer.Resize(0, 0);
   const FileDescriptor file(
       openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) {
+    ThrowIfRunOut(errno);
     if (errno == ENOENT) return ReadFailure::kMissing;
     return errno == ENXIO ? ReadFailure::kNotRegular : ReadFailure::kCannotOpen;
   }
   struct stat st;
-  if (fstat(file.get(), &st) != 0) return ReadFailure::kCannotOpen;
+  if (fstat(file.get(), &st) != 0) {
+    ThrowIfRunOut(errno);
+    return ReadFailure::kCannotOpen;
+  }
   if (!S_ISREG(st.st_mode)) return ReadFailure::kNotRegular;
   const auto size_now = static_cast<uint64_t>(st.st_size);
   if (size_now > max_bytes) return ReadFailure::kTooLarge;
-  if (memory_factor != 0) {
-    const uint64_t need =
-        size_now > UINT64_MAX / memory_factor ? UINT64_MAX : size_now * memory_factor;
-    if (!MemoryFits(need)) return ReadFailure::kTooLarge;
-  }
+  if (may_read && !may_read(size_now)) return ReadFailure::kTooLarge;
   try {
     // One byte more than the size, so that the end is seen without a second
     // round when the file did not grow.
@@ -73,6 +73,7 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& bu
       const ssize_t n = read(file.get(), data + size, room - size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        ThrowIfRunOut(errno);
         buffer.Resize(0, 0);
         return ReadFailure::kReadError;
       }
@@ -94,22 +95,11 @@ ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& bu
   return ReadFailure::kNone;
 }
 
-ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
-                          uint64_t max_bytes, unsigned memory_factor) {
+ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, uint64_t max_bytes) {
   StringReadBuffer buffer(bytes);
-  const ReadFailure failure = ReadWholeFile(folder_fd, name, buffer, max_bytes, memory_factor);
+  const ReadFailure failure = ReadWholeFile(AT_FDCWD, path, buffer, max_bytes);
   if (failure == ReadFailure::kTooLarge) bytes = std::string();  // gives the memory back
   return failure;
-}
-
-ReadFailure ReadWholeFile(const std::string& path, ReadBuffer& buffer, uint64_t max_bytes,
-                          unsigned memory_factor) {
-  return ReadWholeFile(AT_FDCWD, path, buffer, max_bytes, memory_factor);
-}
-
-ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, uint64_t max_bytes,
-                          unsigned memory_factor) {
-  return ReadWholeFile(AT_FDCWD, path, bytes, max_bytes, memory_factor);
 }
 
 }  // namespace quillane

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quillane {
@@ -47,29 +48,26 @@ class StringReadBuffer final : public ReadBuffer {
   std::string& bytes_;
 };
 
+// Whether a file of `size` bytes may be read at all: the memory it would take.
+using SizeCheck = std::function<bool(uint64_t size)>;
+
 // Reads the whole file `name` of the open folder `folder_fd` (AT_FDCWD: a path)
 // into `buffer`. A symbolic link
 // is followed. Only regular files are read, opened without blocking, so that a
 // name can never block or feed endless bytes; a file larger than `max_bytes`
 // is not read. A file that grows while it is read is read to its end.
-// When `memory_factor` is not 0, a file that would need more memory than this
-// process can still take (its size times `memory_factor`, see MemoryFits) is
-// kTooLarge before anything is read; small files cost no system call for it.
+// A file whose size `may_read` (when given) refuses is kTooLarge before
+// anything is read.
 // A file that shrinks while it is read gives the bytes that were there; nothing
 // is ever written past the room asked for.
-// Returns kNone on success; otherwise the buffer is resized to 0.
+// Returns kNone on success; otherwise the buffer is resized to 0. Running out
+// of descriptors is no failure of the file's: it throws (ThrowIfRunOut).
 ReadFailure ReadWholeFile(int folder_fd, const std::string& name, ReadBuffer& buffer,
-                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
+                          uint64_t max_bytes = UINT64_MAX, const SizeCheck& may_read = {});
 
-// The same into `bytes`, replacing what it held and reusing its capacity.
-ReadFailure ReadWholeFile(int folder_fd, const std::string& name, std::string& bytes,
-                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
-
-// The same for a path.
-ReadFailure ReadWholeFile(const std::string& path, ReadBuffer& buffer,
-                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
+// The same for a path, into `bytes`, replacing what it held.
 ReadFailure ReadWholeFile(const std::string& path, std::string& bytes,
-                          uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0);
+                          uint64_t max_bytes = UINT64_MAX);
 
 }  // namespace quillane
 

@@ -24,12 +24,13 @@ void WalkFolders(const std::string& root, FileSystem& file_system, const Collati
     queue.pop_front();
     std::shared_ptr<const Folder> folder = root_folder;
     if (!relative.empty()) {
-      folder = root_folder ? file_system.OpenFolderBelow(*root_folder, relative) : nullptr;
+      // Only an entered root queues sub-folders.
+      visitor.WaitForFolderRoom();
+      folder = file_system.OpenFolderBelow(*root_folder, relative);
     }
     const std::string path = folder             ? folder->path()
                              : relative.empty() ? root
-                             : root == "/"      ? "/" + relative
-                                                : JoinPath(root, relative);
+                                                : ChildPath(root, relative);
     const bool entered = folder && file_system.List(*folder, IsFicheName, listing);
     visitor.OnFolder(path, entered);
     if (!entered) continue;

@@ -22,6 +22,9 @@ class WalkVisitor {
                        const std::string& path) = 0;
   // True to end the walk before the queue is empty.
   virtual bool Stopped() const { return false; }
+  // Called before each folder below the root is opened: may wait until the
+  // visitor keeps fewer of the folders it was given open.
+  virtual void WaitForFolderRoom() {}
 };
 
 // "*.fic" with letter case ignored; ".fic" alone matches, as the pattern's "*"
@@ -41,7 +44,7 @@ bool IsFicheName(std::string_view name);
 //   "/"), while a fiche of "/" is "//name.fic".
 // A folder that cannot be entered gives OnFolder(path, false) and nothing else.
 // The queue keeps paths, not open folders, so that wide trees cannot run out
-// of descriptors.
+// of descriptors: the walk itself holds the root and one folder open.
 void WalkFolders(const std::string& root, FileSystem& file_system, const Collation& collation,
                  WalkVisitor& visitor);
 

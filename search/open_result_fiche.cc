@@ -44,7 +44,8 @@ std::vector<std::string> SplitCommand(std::string_view command) {
 }
 
 std::string OpenResultFiche(const ResultList& list, int selected_index,
-                            const std::string& editor_setting, Launcher& launcher) {
+                            const std::string& editor_setting, FileSystem& file_system,
+                            Launcher& launcher) {
   if (selected_index < 0 || static_cast<size_t>(selected_index) >= list.FileListCount()) {
     throw Error("Indice de liste hors limites (" + std::to_string(selected_index) + ")");
   }
@@ -53,8 +54,12 @@ std::string OpenResultFiche(const ResultList& list, int selected_index,
   const std::string program = argv.empty() ? "xdg-open" : editor_setting;
   if (argv.empty()) argv.push_back(program);
   if (!path.empty()) {
+    // An editor started on a missing file would open an empty one, or nothing.
+    if (file_system.KindOf(path) != PathKind::kOther) throw CannotOpenFile(path);
     argv.push_back(path);
-    launcher.Start(argv);
+    if (!launcher.Start(argv)) {
+      throw Error("Impossible de lancer / Cannot start: " + PrintableUtf8(argv.front()));
+    }
   }
   return program + " \"" + path + "\"";
 }

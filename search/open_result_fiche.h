@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/launcher.h"
 #include "search/result_list.h"
 
@@ -19,9 +20,13 @@ namespace quillane {
 // fiche's real path as one argument, through `launcher`, never a shell. The hint
 // line (item 0) has the empty path: nothing is started.
 // Throws Error("Indice de liste hors limites (<index>)") when the index is not
-// an item of the list (-1: nothing selected).
+// an item of the list (-1: nothing selected); CannotOpenFile(path) when the
+// fiche is no longer a file (`file_system` is asked), and nothing is started;
+// "Impossible de lancer / Cannot start: <program>" (its first word, control
+// characters as "?") when the program cannot be started.
 std::string OpenResultFiche(const ResultList& list, int selected_index,
-                            const std::string& editor_setting, Launcher& launcher);
+                            const std::string& editor_setting, FileSystem& file_system,
+                            Launcher& launcher);
 
 // Splits a command into words as QProcess::splitCommand does: words are separated
 // by white space; double quotation marks group a word that holds white space and

@@ -43,6 +43,13 @@ constexpr size_t kJobBatch = 4;
 constexpr size_t kReaderBatch = 4;
 // Threads that read and match fiches, each its own fiche.
 constexpr unsigned kMostReaders = 4;
+// Folders kept open for the fiches queued in them; a folder below the root is
+// opened again by name when the walk comes back to it, so a few are enough.
+constexpr size_t kMostFolders = 8;
+// Descriptors that a search holds besides its readers' fiches and the folders
+// above: the root, one more while the walk lists or enters a folder, and one
+// while the memory left is read.
+constexpr size_t kOtherHandles = 3;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 // A fiche read and matched ahead of its turn.
@@ -72,8 +79,11 @@ class Pipeline : public WalkVisitor {
 
   static Item EndItem() { return Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}}; }
 
-  Pipeline(FileSystem& file_system, const CodePage& code_page)
-      : file_system_(file_system), code_page_(code_page), slots_(kFicheSlots) {
+  Pipeline(FileSystem& file_system, const CodePage& code_page, size_t most_folders)
+      : file_system_(file_system),
+        code_page_(code_page),
+        most_folders_(most_folders),
+        slots_(kFicheSlots) {
     for (Slot& slot : slots_) free_.push_back(&slot);
   }
 
@@ -97,13 +107,22 @@ class Pipeline : public WalkVisitor {
     if (cancelled_) return;
     Slot* slot = free_.back();
     free_.pop_back();
-    Push(Item{Item::kFiche, false, false, path, slot, folder, name});
+    Push(Item{Item::kFiche, false, false, path, slot, Lease(folder), name});
     jobs_.push_back(&items_.back());
     if (jobs_.size() >= kJobBatch) WakeReaders();
   }
   bool Stopped() const override {
     std::lock_guard lock(mutex_);
     return cancelled_;
+  }
+  void WaitForFolderRoom() override {
+    {
+      std::lock_guard lock(mutex_);
+      WakeReaders();  // the fiches queued so far free their folders once read
+      WakeCaller();
+    }
+    std::unique_lock held(held_mutex_);
+    while (!stop_waiting_ && folders_held_ >= most_folders_) folder_released_.wait(held);
   }
   void FinishWalk(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
@@ -223,6 +242,11 @@ class Pipeline : public WalkVisitor {
     std::lock_guard lock(mutex_);
     if (failure && !failure_) failure_ = failure;
     cancelled_ = true;
+    {
+      std::lock_guard held(held_mutex_);
+      stop_waiting_ = true;
+    }
+    folder_released_.notify_all();
     slot_freed_.notify_all();
     job_queued_.notify_all();
     caller_woken_.notify_one();
@@ -259,6 +283,27 @@ class Pipeline : public WalkVisitor {
     }
   }
 
+  // With the lock held. `folder` as the queued fiches hold it: one share for
+  // all the fiches of a folder, counted in folders_held_ until the last of
+  // them is read.
+  std::shared_ptr<const Folder> Lease(const std::shared_ptr<const Folder>& folder) {
+    std::shared_ptr<const Folder> lease = lease_.lock();
+    if (lease && lease.get() == folder.get()) return lease;
+    {
+      std::lock_guard held(held_mutex_);
+      ++folders_held_;
+    }
+    lease =
+        std::shared_ptr<const Folder>(folder.get(), [this, keep = folder](const Folder*) mutable {
+          keep.reset();  // closes the folder, unless the walk is still in it
+          std::lock_guard held(held_mutex_);
+          --folders_held_;
+          folder_released_.notify_one();
+        });
+    lease_ = lease;
+    return lease;
+  }
+
   // With the lock held.
   void Push(Item item) {
     items_.push_back(std::move(item));
@@ -283,6 +328,14 @@ class Pipeline : public WalkVisitor {
 
   FileSystem& file_system_;
   const CodePage& code_page_;
+  const size_t most_folders_;
+  // The folders that queued fiches keep open; the walk waits for room before
+  // it opens another. Taken after mutex_, never before.
+  std::mutex held_mutex_;
+  std::condition_variable folder_released_;
+  size_t folders_held_ = 0;
+  bool stop_waiting_ = false;
+  std::weak_ptr<const Folder> lease_;  // of the folder whose fiches are queued last
   std::vector<Slot> slots_;
   mutable std::mutex mutex_;
   std::condition_variable slot_freed_;    // the walking thread waits for a slot
@@ -314,8 +367,16 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   const std::string root = NormalPath(root_folder, context.current_folder);
 
   // One thread walks; readers read and match fiches several at once; this one
-  // takes their results in walk order.
-  Pipeline pipeline(context.file_system, context.code_page);
+  // takes their results in walk order. Readers and open folders share the
+  // descriptors left, so that a low limit slows the search down rather than
+  // stopping it: each has at least one.
+  const size_t left = context.file_system.HandlesLeft();
+  const size_t room = left - std::min(left, kOtherHandles);
+  const unsigned most_readers = static_cast<unsigned>(std::clamp<size_t>(
+      std::min<size_t>(room / 2, std::thread::hardware_concurrency()), 1, kMostReaders));
+  const size_t most_folders =
+      std::clamp<size_t>(room - std::min<size_t>(room, most_readers), 1, kMostFolders);
+  Pipeline pipeline(context.file_system, context.code_page, most_folders);
   // A thread that cannot be started lacks memory for its stack: fewer readers
   // will do, but the walk and one reader are needed.
   auto start = [](auto work) {
@@ -345,9 +406,8 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
       for (std::thread& reader : readers) reader.join();
     }
   } joiner{pipeline, walker, readers};
-  const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
-  readers.reserve(most);
-  for (unsigned i = 0; i < most; ++i) {
+  readers.reserve(most_readers);
+  for (unsigned i = 0; i < most_readers; ++i) {
     try {
       readers.push_back(start([&] { pipeline.Read(word); }));
     } catch (const std::bad_alloc&) {

@@ -37,6 +37,10 @@ struct SearchContext {
 // alone: the rest of its folder and its sub-folders are searched as usual. A
 // sub-folder that cannot be entered gives nothing. Both are reported through
 // the context's callbacks only. Never throws for what it finds on disk.
+// It keeps few descriptors: the root, a few folders and one fiche a reader,
+// fewer when the process has fewer left (FileSystem::HandlesLeft). Running out
+// of descriptors or memory all the same stops it with the error that names
+// the cause: never fewer results without an error.
 // The result lines show a path as its bytes decoded as UTF-8 (ill-formed bytes as
 // U+FFFD) with control characters as "?"; the record keeps the real path.
 RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,

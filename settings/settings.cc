@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "fiche/collation.h"
-#include "platform/read_file.h"
 #include "platform/utf.h"
 #include "settings/settings_parser.h"
 
@@ -42,7 +41,7 @@ std::vector<std::string> SettingsFilePaths() {
   return paths;
 }
 
-Settings ReadSettings() {
+Settings ReadSettings(FileSystem& file_system) {
   Settings settings;
   struct Key {
     const char* name;
@@ -53,7 +52,7 @@ Settings ReadSettings() {
               {"editor", &settings.editor}};
   std::string bytes;
   for (const std::string& path : SettingsFilePaths()) {
-    const ReadFailure failure = ReadWholeFile(path, bytes, kMaxSettingsBytes);
+    const ReadFailure failure = file_system.ReadPath(path, bytes, kMaxSettingsBytes);
     if (failure == ReadFailure::kMissing) continue;
     if (failure != ReadFailure::kNone) {
       settings.warnings.push_back("Réglages illisibles / Settings unreadable: " +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fiche/code_page.h"
+#include "platform/file_system.h"
 
 namespace quillane {
 
@@ -32,13 +33,12 @@ std::vector<std::string> SettingsFilePaths();
 // The largest settings file that is read.
 inline constexpr uint64_t kMaxSettingsBytes = uint64_t{1} << 20;
 
-// Reads the files of SettingsFilePaths(): each key takes its value from the first
-// file that sets it; a key that none sets keeps its default. A missing file is
-// skipped quietly. A file that is not a regular file, is larger than
-// kMaxSettingsBytes or cannot be read gives a warning and no values; it is
-// opened without blocking, so a FIFO or a device cannot hold the program up.
-// Never fails.
-Settings ReadSettings();
+// Reads the files of SettingsFilePaths() through `file_system`: each key takes its value from the
+// first file that sets it; a key that none sets keeps its default. A missing file is skipped
+// quietly. A file that is not a regular file, is larger than kMaxSettingsBytes or cannot be read
+// gives a warning and no values; it is opened without blocking, so a FIFO or a device cannot hold
+// the program up. Never fails.
+Settings ReadSettings(FileSystem& file_system);
 
 // The ANSI code page that the programs run with, and the locale of the result
 // order (LC_COLLATE).

@@ -1,4 +1,5 @@
-// A launcher for tests: it starts nothing and keeps what it was asked to start.
+// A launcher for tests: it starts nothing and keeps what it was asked to start,
+// answering `starts` (false: as when the program cannot be started).
 #ifndef QUILLANE_TESTING_RECORDING_LAUNCHER_H_
 #define QUILLANE_TESTING_RECORDING_LAUNCHER_H_
 
@@ -11,8 +12,12 @@ namespace quillane {
 
 class RecordingLauncher : public Launcher {
  public:
-  void Start(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  bool Start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return starts;
+  }
   std::vector<std::vector<std::string>> started;
+  bool starts = true;
 };
 
 }  // namespace quillane

@@ -24,11 +24,11 @@ struct QuillaneRun {
 };
 
 struct QuillaneOptions {
-  std::string working_folder;  // empty: this process's
+  std::string working_folder = {};  // empty: this process's
   // The tool starts in `working_folder`, which is then removed before it runs
   // (through /bin/sh), as when a user's folder is deleted under the terminal.
   bool working_folder_removed = false;
-  std::string config_folder;  // the settings folder; empty: a fresh, empty one
+  std::string config_folder = {};  // the settings folder; empty: a fresh, empty one
   // When not 0, the largest file the tool may write (RLIMIT_FSIZE), with SIGXFSZ
   // ignored so that a write past it fails with EFBIG as on a full disk.
   rlim_t file_size_limit = 0;
@@ -36,7 +36,13 @@ struct QuillaneOptions {
   rlim_t address_space_limit = 0;
   // A command that runs the tool: its arguments, then the tool's path and
   // arguments ({"/usr/bin/setpriv", "--reuid=65534", ...}); empty: none.
-  std::vector<std::string> launcher;
+  std::vector<std::string> launcher = {};
+  // When not 0, how many descriptors the tool may hold (RLIMIT_NOFILE, through
+  // prlimit): the standard streams take three.
+  rlim_t open_files_limit = 0;
+  // When not empty, the cgroup.procs file of the cgroup that the tool joins
+  // before it starts (through /bin/sh).
+  std::string cgroup_procs = {};
 };
 
 // `locale` is LC_ALL of the tool's environment; it need not be installed (ICU
@@ -54,6 +60,14 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
     argv.insert(argv.begin(),
                 {"/usr/bin/prlimit", "--as=" + std::to_string(options.address_space_limit)});
   }
+  if (options.open_files_limit != 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/prlimit", "--nofile=" + std::to_string(options.open_files_limit)});
+  }
+  if (!options.cgroup_procs.empty()) {
+    argv.insert(argv.begin(),
+                {"/bin/sh", "-c", "echo $$ > \"$0\" && exec \"$@\"", options.cgroup_procs});
+  }
   argv.insert(argv.begin(), options.launcher.begin(), options.launcher.end());
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argv_c;
@@ -69,6 +83,9 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0644);
   posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  // Only the standard streams pass, whatever the test runner left open, so that
+  // a descriptor limit means the same everywhere.
+  posix_spawn_file_actions_addclosefrom_np(&files, 3);
   if (!options.working_folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&files, options.working_folder.c_str());
   }

@@ -32,7 +32,10 @@ const std::string& FichePath() {
       bytes += line.size() * 2 + 4;
     }
     const std::string file = "/tmp/quillane-fiche-bench.fic";
-    fiche.Save(file);
+    const std::string saved = fiche.Bytes();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
     return file;
   }();
   return path;
@@ -42,10 +45,11 @@ void BM_Load(benchmark::State& state) {
   const std::string& path = FichePath();
   // One untimed load first: the search reuses its line lists, so the buffers'
   // first-touch page faults (costly on a virtual machine) are not part of a load.
+  PosixFileSystem file_system;
   FicheLines fiche;
-  fiche.Load(path, CodePage::Windows1252());
+  fiche.Load(file_system, path, CodePage::Windows1252());
   for (auto _ : state) {
-    fiche.Load(path, CodePage::Windows1252());
+    fiche.Load(file_system, path, CodePage::Windows1252());
     benchmark::DoNotOptimize(fiche.Count());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fiche.Text().size() * 2 + 2));
@@ -86,8 +90,9 @@ void BM_DecodeAndSplit(benchmark::State& state) {
 BENCHMARK(BM_DecodeAndSplit)->Unit(benchmark::kMillisecond);
 
 void BM_ToAnsiUpperPerLine(benchmark::State& state) {
+  PosixFileSystem file_system;
   FicheLines fiche;
-  fiche.Load(FichePath(), CodePage::Windows1252());
+  fiche.Load(file_system, FichePath(), CodePage::Windows1252());
   const CodePage& page = CodePage::Windows1252();
   std::string ansi;
   for (auto _ : state) {

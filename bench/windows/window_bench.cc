@@ -39,7 +39,7 @@ const TempFolder& Tree() {
 
 class NoLauncher : public Launcher {
  public:
-  void Start(const std::vector<std::string>&) override {}
+  bool Start(const std::vector<std::string>&) override { return true; }
 };
 
 void BM_SearchCoreOnly(benchmark::State& state) {

@@ -162,7 +162,8 @@ TEST(ConvertCommand, SaysWhichKvtmlFilesItReadInTheCodePage) {
   };
   EXPECT_EQ(run.err, line(folder / "a.kvtml") + line(folder / "b?[2J.kvtml"));
   FicheLines fiche;
-  fiche.Load(folder / "a.fic", CodePage::Windows1252());
+  PosixFileSystem file_system;
+  fiche.Load(file_system, folder / "a.fic", CodePage::Windows1252());
   ASSERT_EQ(fiche.Count(), 3u);
   EXPECT_EQ(fiche.Line(0), u"Gyvūnai");
   EXPECT_EQ(fiche.Line(1), u"šuo");

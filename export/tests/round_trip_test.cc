@@ -62,12 +62,12 @@ std::vector<std::pair<std::string, Lines>> RoundTrip(const std::string& folder,
     EXPECT_TRUE(WellFormed(path)) << path;
     TempFolder read;
     std::filesystem::copy_file(path, read / "back.kvtml");
-    fiche.Load(plan.fiches[i].path, page);
+    fiche.Load(file_system, plan.fiches[i].path, page);
     EXPECT_EQ(EntryCount(read.Read("back.kvtml")), fiche.Count() / 2) << path;
     const ConvertSetup convert{file_system, page, AccentTable::For(page), Collation(), "/"};
     std::string last_folder;
     ConvertKvtmlFolder(read.path(), convert, last_folder);
-    fiche.Load(read / "back.fic", page);
+    fiche.Load(file_system, read / "back.fic", page);
     back.emplace_back(path.substr(output.size() + 1), LinesOf(fiche));
   }
   return back;
@@ -124,7 +124,9 @@ TEST(RoundTripSamplesTest, EverySampleFicheComesBack) {
   for (const auto& [name, lines] : back) {
     names.push_back(name);
     FicheLines original;
-    original.Load(std::string(QUILLANE_SAMPLE_FICHES) + "/" + name.substr(0, name.size() - 6) +
+    PosixFileSystem file_system;
+    original.Load(file_system,
+                  std::string(QUILLANE_SAMPLE_FICHES) + "/" + name.substr(0, name.size() - 6) +
                       (name.starts_with("Voyage") ? ".FIC" : ".fic"),
                   CodePage::Windows1252());
     Lines expected = LinesOf(original);

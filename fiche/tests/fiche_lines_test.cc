@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/fake_file_system.h"
 #include "platform/posix_file_system.h"
 #include "testing/error_of.h"
 #include "testing/resource_limits.h"
@@ -306,54 +307,54 @@ TEST(FicheLinesFile, FileThatWouldNotFitThreeTimesIsNotOpened) {
   std::filesystem::resize_file(path, 100 << 20);  // sparse
   FicheLines fiche;
   fiche.Append(u"kept");
+  PosixFileSystem file_system;
   AddressSpaceLimit limit(256 << 20);
-  EXPECT_EQ(ErrorOf([&] { fiche.Load(path, CodePage::Windows1252()); }),
+  EXPECT_EQ(ErrorOf([&] { fiche.Load(file_system, path, CodePage::Windows1252()); }),
             "Impossible d'ouvrir le fichier " + path);
   EXPECT_EQ(Lines(fiche), L{u"kept"});
 }
 
-TEST(FicheLinesFile, SaveWritesTheExactBytes) {
-  TempFolder folder;
+TEST(FicheLinesFile, BytesAreTheSavedForm) {
   FicheLines fiche;
-  fiche.Save(folder / "empty.fic");
-  EXPECT_EQ(folder.Read("empty.fic"), "\xFF\xFE");
-
+  EXPECT_EQ(fiche.Bytes(), "\xFF\xFE");
   fiche.Append(u"T");
   fiche.Append(u"a");
   fiche.Append(u"b");
-  folder.Write("x.fic", std::string(1000, 'z'));
-  fiche.Save(folder / "x.fic");
-  EXPECT_EQ(folder.Read("x.fic"), std::string("\xFF\xFE"
-                                              "T\0\r\0\n\0"
-                                              "a\0\r\0\n\0"
-                                              "b\0\r\0\n\0",
-                                              20));
+  EXPECT_EQ(fiche.Bytes(), std::string("\xFF\xFE"
+                                       "T\0\r\0\n\0"
+                                       "a\0\r\0\n\0"
+                                       "b\0\r\0\n\0",
+                                       20));
 }
 
-TEST(FicheLinesFile, SaveThenLoadGivesTheSameLines) {
+TEST(FicheLinesFile, SavedBytesLoadAsTheSameLines) {
   TempFolder folder;
   const L lines = {u"Titre é", u"", u"\U0001F600 \xD800", std::u16string(u"\0x", 2), u"  fin "};
   FicheLines fiche;
   for (const auto& line : lines) fiche.Append(line);
-  fiche.Save(folder / "f.fic");
+  folder.Write("f.fic", fiche.Bytes());
   FicheLines loaded;
-  loaded.Load(folder / "f.fic", CodePage::Windows1252());
+  PosixFileSystem file_system;
+  loaded.Load(file_system, folder / "f.fic", CodePage::Windows1252());
   EXPECT_EQ(Lines(loaded), lines);
 }
 
 TEST(FicheLinesFile, FailuresNameThePathAndKeepTheList) {
-  TempFolder folder;
-  folder.MakeFolder("dir.fic");
+  FakeFileSystem file_system;
+  file_system.AddFolder("/f/dir.fic");
+  file_system.AddUnreadableFile("/f/locked.fic");
+  file_system.AddFile("/f/big.fic", std::string(100, 'x'));
+  file_system.SetMemoryRoom(299);  // three times the size is needed
   FicheLines fiche;
   fiche.Append(u"kept");
-  for (const std::string& path : {folder / "missing.fic", folder / "dir.fic"}) {
-    EXPECT_EQ(ErrorOf([&] { fiche.Load(path, CodePage::Windows1252()); }),
+  for (const std::string path : {"/f/missing.fic", "/f/dir.fic", "/f/locked.fic", "/f/big.fic"}) {
+    EXPECT_EQ(ErrorOf([&] { fiche.Load(file_system, path, CodePage::Windows1252()); }),
               "Impossible d'ouvrir le fichier " + path);
     EXPECT_EQ(Lines(fiche), L{u"kept"});
   }
-  for (const std::string& path : {folder / "no/such/folder.fic", folder / "dir.fic"}) {
-    EXPECT_EQ(ErrorOf([&] { fiche.Save(path); }), "Impossible de créer le fichier " + path);
-  }
+  file_system.SetMemoryRoom(300);
+  fiche.Load(file_system, "/f/big.fic", CodePage::Windows1252());
+  EXPECT_EQ(Lines(fiche), L{std::u16string(100, u'x')});
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -296,6 +298,42 @@ TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
   QTest::mouseDClick(form_.ListBox3->viewport(), Qt::LeftButton, {}, QPoint(40, 100));
   EXPECT_EQ(launcher_.started.size(), 2u);
   EXPECT_EQ(boxes_.size(), 1);
+}
+
+// Out of descriptors, the search stops and the error box names the cause; the
+// results of the last search stay hidden, none are shown as if complete.
+TEST_F(WindowTest, SearchOutOfDescriptorsShowsTheCause) {
+  Paste(Path("Fiches"));
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  // Below the lowest free descriptor: no folder or fiche can be opened.
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  setrlimit(RLIMIT_NOFILE, &low);
+  Search("chat");
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(boxes_, QStringList({"Trop de fichiers ouverts / Too many open files."}));
+  EXPECT_FALSE(form_.Memo2->isVisible());
+}
+
+// A fiche deleted since the search, or an editor that cannot be started: the
+// error box says which.
+TEST_F(WindowTest, DoubleClickShowsWhyTheFicheCannotBeOpened) {
+  Paste(Path("Fiches"));
+  Search("chat");
+  const std::string fiche = temp_ / "Fiches/sous/petits.fic";
+  std::filesystem::remove(fiche);
+  ClickItem(2, /*twice=*/true);
+  EXPECT_TRUE(launcher_.started.empty());
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_[0].toStdString(), "Impossible d'ouvrir le fichier " + fiche + ".");
+
+  launcher_.starts = false;
+  ClickItem(1, /*twice=*/true);
+  ASSERT_EQ(boxes_.size(), 2);
+  EXPECT_EQ(boxes_[1], "Impossible de lancer / Cannot start: xdg-open.");
 }
 
 TEST_F(WindowTest, ParametersPanelOpensAndClosesByItsBackgroundOrOk) {

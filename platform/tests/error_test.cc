@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
+
+#include "testing/error_of.h"
+
 namespace quillane {
 namespace {
 
@@ -26,6 +31,23 @@ TEST(ErrorBoxText, MessagesNameInvalidUtf8PathsSafely) {
   EXPECT_STREQ(CannotOpenFile("/t/a\xFF.fic").what(),
                "Impossible d'ouvrir le fichier /t/a\uFFFD.fic");
   EXPECT_STREQ(CannotCreateFile("/t/b.fic").what(), "Impossible de créer le fichier /t/b.fic");
+}
+
+TEST(ThrowIfRunOut, NamesTheResourceThatRanOutAndNothingElse) {
+  struct Case {
+    int error;
+    const char* message;
+  } cases[] = {
+      {EMFILE, "Trop de fichiers ouverts / Too many open files"},
+      {ENFILE, "Trop de fichiers ouverts / Too many open files"},
+      {EAGAIN, "Ressource temporairement indisponible / Resource temporarily unavailable"},
+      {ENOENT, "(no error)"},
+      {EACCES, "(no error)"},
+      {ELOOP, "(no error)"},
+      {ENAMETOOLONG, "(no error)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { ThrowIfRunOut(c.error); }), c.message);
+  EXPECT_THROW(ThrowIfRunOut(ENOMEM), std::bad_alloc);
 }
 
 }  // namespace

@@ -1,60 +1,46 @@
-// The in-memory file system keeps the promises of FileSystem that the export
-// relies on, as the real one does (posix_file_system_test.cc).
+// What the in-memory file system adds for tests; what it shares with the real
+// one is tested on both in file_system_test.cc.
 #include "platform/fake_file_system.h"
 
 #include <gtest/gtest.h>
 
+#include "testing/error_of.h"
+
 namespace quillane {
 namespace {
 
-TEST(FakeFileSystemTest, MakesAndEntersFoldersWithoutFollowingLinks) {
+TEST(FakeFileSystemTest, FoldersThatRefuseNewFilesAndFilesThatCannotBeRead) {
   FakeFileSystem file_system;
-  file_system.AddFile("/out/kept/old.txt", "old");
-  file_system.AddFile("/out/file", "");
-  file_system.AddFolder("/elsewhere");
-  file_system.AddLink("/out/planted", "/elsewhere");
   file_system.AddFolder("/locked");
   file_system.RefuseNewFiles("/locked");
-  const auto out = file_system.OpenFolder("/out");
-  ASSERT_TRUE(out);
-
-  const auto made = file_system.MakeFolderBelow(*out, "new");
-  ASSERT_TRUE(made);
-  EXPECT_EQ(made->path(), "/out/new");
-  EXPECT_EQ(file_system.CreateNewFile(*made, "a.tsv", "x"), NewFileResult::kWritten);
-  EXPECT_EQ(file_system.Contents("/out/new/a.tsv"), "x");
-  EXPECT_TRUE(file_system.MakeFolderBelow(*out, "kept"));
-  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "planted"));
-  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "file"));
-  EXPECT_FALSE(file_system.MakeFolderBelow(*file_system.OpenFolder("/locked"), "new"));
-  EXPECT_TRUE(file_system.Names("/elsewhere").empty());
-}
-
-TEST(FakeFileSystemTest, IdentitiesClimbFromTheRealFolderToTheRoot) {
-  FakeFileSystem file_system;
-  file_system.AddFolder("/a/b");
-  file_system.AddLink("/link-to-b", "/a/b");
-  const auto b = file_system.OpenFolder("/a/b");
-  const std::vector<FolderId> upward = file_system.IdentitiesUpward(*b);
-  ASSERT_EQ(upward.size(), 3u);
-  EXPECT_EQ(file_system.IdentitiesUpward(*file_system.OpenFolder("/link-to-b")), upward);
-  EXPECT_EQ(upward[1], file_system.IdentitiesUpward(*file_system.OpenFolder("/a"))[0]);
-  EXPECT_EQ(upward[2], file_system.IdentitiesUpward(*file_system.OpenFolder("/"))[0]);
-}
-
-TEST(FakeFileSystemTest, ReadsIntoAStringOrTheCallersBuffer) {
-  FakeFileSystem file_system;
-  file_system.AddFile("/f/a.fic", "bytes");
   file_system.AddUnreadableFile("/f/locked.fic");
-  const auto folder = file_system.OpenFolder("/f");
-  std::string bytes = "old";
-  StringReadBuffer buffer(bytes);
-  EXPECT_EQ(file_system.ReadFileInto(*folder, "a.fic", buffer), ReadFailure::kNone);
-  EXPECT_EQ(bytes, "bytes");
-  EXPECT_EQ(file_system.ReadFile(*folder, "locked.fic", bytes), ReadFailure::kCannotOpen);
-  EXPECT_EQ(bytes, "");
-  EXPECT_EQ(file_system.ReadFile(*folder, "a.fic", bytes), ReadFailure::kNone);
-  EXPECT_EQ(bytes, "bytes");
+  const auto locked = file_system.OpenFolder("/locked");
+  EXPECT_FALSE(file_system.MakeFolderBelow(*locked, "new"));
+  EXPECT_EQ(file_system.CreateNewFile(*locked, "a.tsv", "x"), NewFileResult::kFailed);
+  std::string bytes;
+  EXPECT_EQ(file_system.ReadFile(*file_system.OpenFolder("/f"), "locked.fic", bytes),
+            ReadFailure::kCannotOpen);
+}
+
+// Open folders and reads take handles; one past the limit fails as the real
+// one does when it runs out of descriptors.
+TEST(FakeFileSystemTest, HandlesBeyondTheLimitAreTooManyOpenFiles) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/a/b/c.fic", "c");
+  file_system.LimitHandles(2);
+  EXPECT_EQ(file_system.HandlesLeft(), 2u);
+  const auto a = file_system.OpenFolder("/a");
+  auto b = file_system.OpenFolderBelow(*a, "b");
+  EXPECT_EQ(file_system.HandlesLeft(), 0u);
+  std::string bytes;
+  EXPECT_EQ(ErrorOf([&] { file_system.ReadFile(*b, "c.fic", bytes); }),
+            "Trop de fichiers ouverts / Too many open files");
+  EXPECT_EQ(ErrorOf([&] { file_system.OpenFolder("/"); }),
+            "Trop de fichiers ouverts / Too many open files");
+  b.reset();
+  EXPECT_EQ(file_system.HandlesLeft(), 1u);
+  EXPECT_EQ(file_system.ReadFile(*a, "b/c.fic", bytes), ReadFailure::kNone);
+  EXPECT_EQ(file_system.MostHandlesOpen(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/posix_file_system.h"
 #include "platform/read_file.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
@@ -58,19 +59,82 @@ TEST(CgroupMemoryBudgetTest, SmallestRoomOfTheLevelsWithALimit) {
   }
 }
 
+// Version 1 levels: the limit, or the hierarchical limit of memory.stat when
+// smaller (ancestors that cannot be seen), less the usage that cannot be given
+// back (total_inactive_file, which counts the levels below).
+TEST(CgroupMemoryBudgetTest, Version1LimitsAndTheHierarchicalOne) {
+  constexpr char kNoLimit[] = "9223372036854771712\n";
+  struct Case {
+    const char* name;
+    const char* limit;
+    const char* usage;
+    const char* stat;
+    uint64_t budget;
+  } cases[] = {
+      {"no limit anywhere", kNoLimit, "104857600\n",
+       "hierarchical_memory_limit 9223372036854771712\ntotal_inactive_file 0\n",
+       9223372036854771712u - 100 * kMiB},
+      {"own limit less what cannot be given back", "209715200\n", "104857600\n",
+       "inactive_file 1\nhierarchical_memory_limit 209715200\ntotal_inactive_file 41943040\n",
+       200 * kMiB - 60 * kMiB},
+      {"a hidden ancestor's limit is smaller", kNoLimit, "10485760\n",
+       "hierarchical_memory_limit 209715200\ntotal_inactive_file 0\n", 190 * kMiB},
+      {"usage past the limit leaves nothing", "100\n", "300\n", "total_inactive_file 100\n", 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder top;
+    top.Write("a/memory.limit_in_bytes", c.limit);
+    top.Write("a/memory.usage_in_bytes", c.usage);
+    top.Write("a/memory.stat", c.stat);
+    EXPECT_EQ(CgroupMemoryBudget(top.path(), top / "a"), c.budget) << c.name;
+  }
+}
+
+// The whole budget from a system tree: the process's cgroup found through
+// /proc/self/cgroup and /proc/self/mountinfo, version 1's memory controller
+// before version 2, a mount whose root is the cgroup itself (a container).
+TEST(MemoryBudgetTest, FindsTheOwnCgroupOfEitherVersion) {
+  const std::string mounts =
+      "31 22 0:28 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+      "35 31 0:32 /docker/c1 /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+      "41 31 0:38 / /sys/fs/cgroup/unified rw shared:9 - cgroup2 cgroup2 rw\n";
+  struct Case {
+    const char* name;
+    const char* cgroups;
+    uint64_t budget;
+  } cases[] = {
+      {"version 1", "4:memory:/docker/c1\n1:cpu:/\n0::/user\n", 100 * kMiB},
+      {"version 1 among other controllers", "4:cpuacct,memory:/docker/c1\n0::/user\n", 100 * kMiB},
+      {"version 2 alone", "1:cpu:/\n0::/user\n", 50 * kMiB},
+      {"no memory cgroup", "1:cpu:/\n", 500 * kMiB},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    root.Write("proc/meminfo", "MemTotal: 1 kB\nMemAvailable: 512000 kB\n");
+    root.Write("proc/self/cgroup", c.cgroups);
+    root.Write("proc/self/mountinfo", mounts);
+    root.Write("sys/fs/cgroup/memory/memory.limit_in_bytes", "104857600\n");
+    root.Write("sys/fs/cgroup/memory/memory.usage_in_bytes", "0\n");
+    root.Write("sys/fs/cgroup/unified/user/memory.max", "52428800\n");
+    root.Write("sys/fs/cgroup/unified/user/memory.current", "0\n");
+    EXPECT_EQ(MemoryBudget(root.path()), c.budget) << c.name;
+  }
+}
+
 TEST(MemoryBudgetTest, NeverMoreThanTheAddressSpaceLeft) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
   EXPECT_GT(MemoryBudget(), 0u);
   AddressSpaceLimit limit(256 * kMiB);
   EXPECT_LE(MemoryBudget(), 256 * kMiB);
   EXPECT_GT(MemoryBudget(), 128 * kMiB);
-  EXPECT_FALSE(MemoryFits(300 * kMiB));
-  EXPECT_TRUE(MemoryFits(1 * kMiB));
+  MemoryRoom room;
+  EXPECT_FALSE(room.Fits(300 * kMiB));
+  EXPECT_TRUE(room.Fits(1 * kMiB));
 }
 
 // With a memory factor a file is refused before it is read when its size times
 // the factor does not fit, although the file alone would.
-TEST(MemoryBudgetTest, ReadWholeFileRefusesWhatWouldNotFitTimesTheFactor) {
+TEST(MemoryBudgetTest, ReadsRefuseWhatWouldNotFitTimesTheFactor) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
   TempFolder folder;
   const std::string path = folder / "big";
@@ -79,10 +143,12 @@ TEST(MemoryBudgetTest, ReadWholeFileRefusesWhatWouldNotFitTimesTheFactor) {
   ASSERT_EQ(ftruncate(fd, 100 * kMiB), 0);  // sparse: nothing written
   close(fd);
   std::string bytes = "old";
+  StringReadBuffer buffer(bytes);
+  PosixFileSystem file_system;
   AddressSpaceLimit limit(256 * kMiB);
-  EXPECT_EQ(ReadWholeFile(path, bytes, UINT64_MAX, 3), ReadFailure::kTooLarge);
+  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 3), ReadFailure::kTooLarge);
   EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(ReadWholeFile(path, bytes, UINT64_MAX, 1), ReadFailure::kNone);
+  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 1), ReadFailure::kNone);
   EXPECT_EQ(bytes.size(), 100 * kMiB);
 }
 

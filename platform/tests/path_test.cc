@@ -39,5 +39,10 @@ TEST(JoinPathTest, KeepsTheSecondSlashBelowTheRoot) {
   EXPECT_EQ(JoinPath("/", "a.fic"), "//a.fic");
 }
 
+TEST(ChildPathTest, TakesNoSecondSlashBelowTheRoot) {
+  EXPECT_EQ(ChildPath("/f", "a/b"), "/f/a/b");
+  EXPECT_EQ(ChildPath("/", "a/b"), "/a/b");
+}
+
 }  // namespace
 }  // namespace quillane

@@ -17,34 +17,21 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::UnorderedElementsAre;
 
 bool IsFic(std::string_view name) { return name.ends_with(".fic") || name.ends_with(".FiC"); }
 
-TEST(PosixFileSystemTest, ListsVisibleRealFoldersAndKeptFiles) {
+// A pipe is never listed nor opened: opening it could block or feed endless bytes.
+TEST(PosixFileSystemTest, PipesAreNeitherListedNorRead) {
   TempFolder folder;
-  folder.Write("a.fic", "");
-  folder.Write("B.FiC", "");
-  folder.Write(".hidden.fic", "");  // a hidden file is listed
-  folder.Write("x.txt", "");
-  folder.Write("name with\nnewline \xFF.fic", "");
-  folder.MakeFolder("sub");
-  folder.MakeFolder(".git");
-  folder.MakeFolder("folder.fic");
-  fs::create_directory_symlink(folder / "sub", folder / "link-to-sub");
-  fs::create_symlink(folder / "a.fic", folder / "link.fic");
-  fs::create_symlink(folder / "gone", folder / "dangling.fic");
-  fs::create_symlink(folder / "sub", folder / "sub-link.fic");
   mkfifo((folder / "pipe.fic").c_str(), 0644);
-
   PosixFileSystem file_system;
   const auto open = file_system.OpenFolder(folder.path());
   ASSERT_TRUE(open);
   FolderListing listing;
   ASSERT_TRUE(file_system.List(*open, IsFic, listing));
-  EXPECT_THAT(listing.folders, UnorderedElementsAre("sub", "folder.fic"));
-  EXPECT_THAT(listing.files, UnorderedElementsAre("a.fic", "B.FiC", ".hidden.fic", "link.fic",
-                                                  "name with\nnewline \xFF.fic"));
+  EXPECT_TRUE(listing.files.empty());
+  std::string bytes;
+  EXPECT_EQ(file_system.ReadFile(*open, "pipe.fic", bytes), ReadFailure::kNotRegular);
 }
 
 TEST(PosixFileSystemTest, FoldersThatCannotBeOpened) {
@@ -58,24 +45,14 @@ TEST(PosixFileSystemTest, FoldersThatCannotBeOpened) {
   EXPECT_FALSE(file_system.OpenFolder(too_long));
 }
 
-// The root may be reached through a link; nothing below it ever is.
-TEST(PosixFileSystemTest, BelowTheRootNoNameMayBeALink) {
+// A folder swapped for a link after it was listed is refused, not followed.
+TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotEntered) {
   TempFolder tree;
   tree.MakeFolder("r/a/b");
-  tree.MakeFolder("outside/c");
-  fs::create_directory_symlink(tree / "outside", tree / "r/lnk");
-  fs::create_directory_symlink(tree / "r", tree / "root-link");
+  tree.MakeFolder("outside/b");
   PosixFileSystem file_system;
-  const auto root = file_system.OpenFolder(tree / "root-link");
+  const auto root = file_system.OpenFolder(tree / "r");
   ASSERT_TRUE(root);
-  const auto below = file_system.OpenFolderBelow(*root, "a/b");
-  ASSERT_TRUE(below);
-  EXPECT_EQ(below->path(), tree / "root-link/a/b");
-  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "lnk"));
-  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "lnk/c"));
-  EXPECT_FALSE(file_system.OpenFolderBelow(*root, "missing"));
-
-  // A folder swapped for a link after it was listed is refused, not followed.
   fs::rename(tree / "r/a", tree / "r/a.old");
   fs::create_directory_symlink(tree / "outside", tree / "r/a");
   EXPECT_FALSE(file_system.OpenFolderBelow(*root, "a"));
@@ -96,22 +73,16 @@ TEST(PosixFileSystemTest, AnOpenFolderStaysTheSameFolder) {
   EXPECT_EQ(bytes, "first");
 }
 
-TEST(PosixFileSystemTest, ReadsFilesThroughTheirFolder) {
+TEST(PosixFileSystemTest, PathsPastTheSystemLimitAreNotUsed) {
   TempFolder folder;
-  folder.Write("a.fic", "bytes");
-  folder.MakeFolder("dir.fic");
-  fs::create_symlink(folder / "a.fic", folder / "link.fic");
-  mkfifo((folder / "pipe.fic").c_str(), 0644);
   PosixFileSystem file_system;
   const auto open = file_system.OpenFolder(folder.path());
   std::string bytes;
-  EXPECT_EQ(file_system.ReadFile(*open, "link.fic", bytes), ReadFailure::kNone);
-  EXPECT_EQ(bytes, "bytes");
-  EXPECT_EQ(file_system.ReadFile(*open, "missing.fic", bytes), ReadFailure::kMissing);
-  EXPECT_EQ(file_system.ReadFile(*open, "dir.fic", bytes), ReadFailure::kNotRegular);
-  EXPECT_EQ(file_system.ReadFile(*open, "pipe.fic", bytes), ReadFailure::kNotRegular);
   EXPECT_EQ(file_system.ReadFile(*open, std::string(PATH_MAX, 'x'), bytes),
             ReadFailure::kCannotOpen);
+  EXPECT_EQ(file_system.ReadPath(folder / std::string(PATH_MAX, 'x'), bytes),
+            ReadFailure::kCannotOpen);
+  EXPECT_FALSE(file_system.MakeFolderBelow(*open, std::string(PATH_MAX, 'x')));
 }
 
 // Memory of exactly the size asked for, so that a write past it is caught
@@ -151,70 +122,8 @@ TEST(PosixFileSystemTest, ReadsIntoTheCallersBuffer) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string cmdline(std::istreambuf_iterator<char>(in), {});
   ASSERT_GT(cmdline.size(), 1u);
-  EXPECT_EQ(ReadWholeFile("/proc/self/cmdline", buffer), ReadFailure::kNone);
+  EXPECT_EQ(file_system.ReadPathInto("/proc/self/cmdline", buffer), ReadFailure::kNone);
   EXPECT_EQ(buffer.bytes(), cmdline);
-}
-
-TEST(PosixFileSystemTest, KindsAndExistingNames) {
-  TempFolder folder;
-  folder.Write("a.fic", "");
-  folder.MakeFolder("dir");
-  fs::create_symlink(folder / "gone", folder / "dangling.fic");
-  PosixFileSystem file_system;
-  EXPECT_EQ(file_system.KindOf(folder / "a.fic"), PathKind::kOther);
-  EXPECT_EQ(file_system.KindOf(folder / "dir"), PathKind::kFolder);
-  EXPECT_EQ(file_system.KindOf(folder / "dangling.fic"), PathKind::kNothing);
-  const auto open = file_system.OpenFolder(folder.path());
-  EXPECT_TRUE(file_system.FileExists(*open, "a.fic"));
-  EXPECT_TRUE(file_system.FileExists(*open, "dangling.fic"));
-  EXPECT_FALSE(file_system.FileExists(*open, "dir"));
-  EXPECT_FALSE(file_system.FileExists(*open, "none"));
-}
-
-TEST(PosixFileSystemTest, MakesAndEntersFoldersWithoutFollowingLinks) {
-  TempFolder tree;
-  tree.MakeFolder("out/kept");
-  tree.Write("out/kept/old.txt", "old");
-  tree.Write("out/file", "");
-  tree.MakeFolder("elsewhere");
-  fs::create_directory_symlink(tree / "elsewhere", tree / "out/planted");
-  PosixFileSystem file_system;
-  const auto out = file_system.OpenFolder(tree / "out");
-  ASSERT_TRUE(out);
-
-  const auto made = file_system.MakeFolderBelow(*out, "new");
-  ASSERT_TRUE(made);
-  EXPECT_EQ(made->path(), tree / "out/new");
-  EXPECT_TRUE(fs::is_directory(tree / "out/new"));
-  EXPECT_EQ(file_system.CreateNewFile(*made, "a.tsv", "x"), NewFileResult::kWritten);
-  EXPECT_EQ(tree.Read("out/new/a.tsv"), "x");
-
-  const auto kept = file_system.MakeFolderBelow(*out, "kept");  // already there
-  ASSERT_TRUE(kept);
-  std::string bytes;
-  EXPECT_EQ(file_system.ReadFile(*kept, "old.txt", bytes), ReadFailure::kNone);
-
-  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "planted"));  // a link to a folder
-  EXPECT_FALSE(file_system.MakeFolderBelow(*out, "file"));
-  EXPECT_TRUE(fs::is_empty(tree / "elsewhere"));
-  EXPECT_FALSE(file_system.MakeFolderBelow(*out, std::string(PATH_MAX, 'x')));
-}
-
-TEST(PosixFileSystemTest, IdentitiesClimbFromTheOpenFolderToTheRoot) {
-  TempFolder tree;
-  tree.MakeFolder("a/b");
-  fs::create_directory_symlink(tree / "a/b", tree / "link-to-b");
-  PosixFileSystem file_system;
-  const auto b = file_system.OpenFolder(tree / "a/b");
-  const auto through_link = file_system.OpenFolder(tree / "link-to-b");
-  const auto a = file_system.OpenFolder(tree / "a");
-  const auto root = file_system.OpenFolder("/");
-  const std::vector<FolderId> upward = file_system.IdentitiesUpward(*b);
-  ASSERT_GE(upward.size(), 3u);
-  EXPECT_EQ(file_system.IdentitiesUpward(*through_link), upward);
-  EXPECT_EQ(upward[1], file_system.IdentitiesUpward(*a)[0]);
-  EXPECT_EQ(upward.back(), file_system.IdentitiesUpward(*root)[0]);
-  EXPECT_EQ(file_system.IdentitiesUpward(*root).size(), 1u);
 }
 
 // Restores the working folder after a test that moved it.

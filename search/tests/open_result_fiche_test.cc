@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/fake_file_system.h"
 #include "testing/error_of.h"
 #include "testing/recording_launcher.h"
 #include "testing/temp_folder.h"
@@ -27,33 +28,66 @@ ResultList TwoResults() {
   return list;
 }
 
+// The fiches of TwoResults().
+class Fiches : public FakeFileSystem {
+ public:
+  Fiches() {
+    for (const std::string& path : TwoResults().paths) AddFile(path, "");
+  }
+};
+
 TEST(OpenResultFicheTest, StartsTheDesktopDefaultOnTheRecordsPath) {
   RecordingLauncher launcher;
-  EXPECT_EQ(OpenResultFiche(TwoResults(), 1, "", launcher), "xdg-open \"/f/ca.fic\"");
+  Fiches fiches;
+  EXPECT_EQ(OpenResultFiche(TwoResults(), 1, "", fiches, launcher), "xdg-open \"/f/ca.fic\"");
   EXPECT_THAT(launcher.started, ElementsAre(ElementsAre("xdg-open", "/f/ca.fic")));
 }
 
 TEST(OpenResultFicheTest, EditorSettingWordsThenThePathAsOneArgument) {
   RecordingLauncher launcher;
-  EXPECT_EQ(OpenResultFiche(TwoResults(), 2, "\"/opt/my editor/ed\" --new-window", launcher),
-            "\"/opt/my editor/ed\" --new-window \"/f/it's \"$(rm -rf ~)\" a.fic\"");
+  Fiches fiches;
+  EXPECT_EQ(
+      OpenResultFiche(TwoResults(), 2, "\"/opt/my editor/ed\" --new-window", fiches, launcher),
+      "\"/opt/my editor/ed\" --new-window \"/f/it's \"$(rm -rf ~)\" a.fic\"");
   EXPECT_THAT(launcher.started, ElementsAre(ElementsAre("/opt/my editor/ed", "--new-window",
                                                         "/f/it's \"$(rm -rf ~)\" a.fic")));
 }
 
 TEST(OpenResultFicheTest, HintLineStartsNothing) {
   RecordingLauncher launcher;
-  EXPECT_EQ(OpenResultFiche(TwoResults(), 0, "", launcher), "xdg-open \"\"");
+  Fiches fiches;
+  EXPECT_EQ(OpenResultFiche(TwoResults(), 0, "", fiches, launcher), "xdg-open \"\"");
   EXPECT_TRUE(launcher.started.empty());
 }
 
 TEST(OpenResultFicheTest, IndexOutsideTheListIsTheListIndexError) {
   RecordingLauncher launcher;
+  Fiches fiches;
   for (int index : {-1, 3, -7}) {
-    EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), index, "", launcher); }),
+    EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), index, "", fiches, launcher); }),
               "Indice de liste hors limites (" + std::to_string(index) + ")");
   }
   EXPECT_TRUE(launcher.started.empty());
+}
+
+// A fiche removed, or replaced by a folder, since the search is named and
+// nothing is started; a program that cannot be started is named.
+TEST(OpenResultFicheTest, FicheGoneOrProgramThatCannotStartIsAnError) {
+  RecordingLauncher launcher;
+  Fiches fiches;
+  fiches.Remove("/f/ca.fic");
+  EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), 1, "", fiches, launcher); }),
+            "Impossible d'ouvrir le fichier /f/ca.fic");
+  fiches.AddFolder("/f/ca.fic");
+  EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), 1, "", fiches, launcher); }),
+            "Impossible d'ouvrir le fichier /f/ca.fic");
+  EXPECT_TRUE(launcher.started.empty());
+
+  launcher.starts = false;
+  for (const auto& [editor, program] : {std::pair{"", "xdg-open"}, {"ka\x1Bte -n", "ka?te"}}) {
+    EXPECT_EQ(ErrorOf([&] { OpenResultFiche(TwoResults(), 2, editor, fiches, launcher); }),
+              std::string("Impossible de lancer / Cannot start: ") + program);
+  }
 }
 
 // The rules of QProcess::splitCommand.
@@ -83,19 +117,23 @@ TEST(SplitCommandTest, SplitsLikeQt) {
   }
 }
 
-// The real launcher: no shell reads the arguments, and nothing is left to reap.
+// The real launcher: no shell reads the arguments, it tells a program that
+// could not start, and nothing is left to reap.
 TEST(PosixLauncherTest, StartsDetachedWithoutAShell) {
   TempFolder folder;
   const std::string target = folder / "a $(echo b) 'c'.txt";
+  const std::string not_executable = folder.Write("plain", "echo x\n");
   PosixLauncher launcher;
-  launcher.Start({"touch", target});
-  launcher.Start({"/no/such/program", "x"});  // ignored
-  launcher.Start({});
+  EXPECT_TRUE(launcher.Start({"touch", target}));
+  EXPECT_FALSE(launcher.Start({"/no/such/program", "x"}));
+  EXPECT_FALSE(launcher.Start({"no-such-program-in-path"}));
+  EXPECT_FALSE(launcher.Start({not_executable}));
+  EXPECT_TRUE(launcher.Start({}));
   for (int i = 0; i < 500 && !std::filesystem::exists(target); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(std::filesystem::exists(target));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);

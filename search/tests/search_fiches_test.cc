@@ -11,6 +11,7 @@
 
 #include "platform/fake_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/error_of.h"
 #include "testing/fiche_bytes.h"
 #include "testing/temp_folder.h"
 
@@ -150,6 +151,39 @@ TEST(SearchFichesTest, ManyFichesKeepWalkOrder) {
   EXPECT_EQ(found.paths, expected);
   EXPECT_THAT(found.not_opened, ElementsAre("/r/d1/f100.fic"));
   EXPECT_EQ(found.term_count, 2 * expected.size());
+}
+
+// A hundred folders of one fiche each, under limits on what may be open at
+// once: every result while the search can keep within the limit, else the
+// error that names the cause; never fewer results without an error.
+TEST(SearchFichesTest, FewHandlesLeftGiveEveryResultOrTheCause) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 100; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/r/d%03d/f.fic", i);
+    expected.push_back(name);
+  }
+  auto tree = [&](FakeFileSystem& limited, size_t limit) {
+    for (const std::string& path : expected) {
+      limited.AddFile(path, FicheBytes({u"T", u"mot", u"word"}));
+    }
+    limited.LimitHandles(limit);
+  };
+  for (const size_t limit : {3, 4, 5, 9, 17, 1000}) {
+    FakeFileSystem limited;
+    tree(limited, limit);
+    const Found found = Search(u"mot", "/r", limited);
+    EXPECT_EQ(found.paths, expected) << limit;
+    EXPECT_THAT(found.not_opened, ElementsAre()) << limit;
+    EXPECT_LE(limited.MostHandlesOpen(), limit);
+  }
+  for (const size_t limit : {1, 2}) {
+    FakeFileSystem limited;
+    tree(limited, limit);
+    EXPECT_EQ(ErrorOf([&] { Search(u"mot", "/r", limited); }),
+              "Trop de fichiers ouverts / Too many open files")
+        << limit;
+  }
 }
 
 // Fiches are read several at once, so a small fiche is ready before a big one

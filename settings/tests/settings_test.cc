@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/fake_file_system.h"
+#include "platform/posix_file_system.h"
 #include "testing/temp_folder.h"
 
 namespace quillane {
@@ -41,10 +43,11 @@ class SettingsTest : public testing::Test {
   const std::string system2_ = temp_.MakeFolder("system2");
   ScopedEnvironment home_{"XDG_CONFIG_HOME", user_};
   ScopedEnvironment dirs_{"XDG_CONFIG_DIRS", system1_ + ":" + system2_};
+  PosixFileSystem file_system_;
 };
 
 TEST_F(SettingsTest, DefaultsWithoutAFileAndValuesFromIt) {
-  const Settings defaults = ReadSettings();
+  const Settings defaults = ReadSettings(file_system_);
   EXPECT_EQ(defaults.codepage, "windows-1252");
   EXPECT_EQ(defaults.web_host, "localhost");
   EXPECT_EQ(defaults.editor, "");
@@ -52,7 +55,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFileAndValuesFromIt) {
 
   temp_.Write("user/Zephyl/Quillane.conf",
               "[General]\ncodepage=windows-1250\nwebHost=fiches.example\neditor=kate -n\n");
-  const Settings read = ReadSettings();
+  const Settings read = ReadSettings(file_system_);
   EXPECT_EQ(read.codepage, "windows-1250");
   EXPECT_EQ(read.web_host, "fiches.example");
   EXPECT_EQ(read.editor, "kate -n");
@@ -65,7 +68,7 @@ TEST_F(SettingsTest, SystemFilesGiveTheKeysThatTheUserFileDoesNotSet) {
   temp_.Write("user/Zephyl/Quillane.conf", "codepage=windows-1251\n");
   temp_.Write("system1/Zephyl/Quillane.conf", "codepage=windows-1250\nwebHost=un.example\n");
   temp_.Write("system2/Zephyl/Quillane.conf", "webHost=deux.example\neditor=gedit\n");
-  const Settings read = ReadSettings();
+  const Settings read = ReadSettings(file_system_);
   EXPECT_EQ(read.codepage, "windows-1251");
   EXPECT_EQ(read.web_host, "un.example");
   EXPECT_EQ(read.editor, "gedit");
@@ -78,7 +81,7 @@ TEST_F(SettingsTest, FilesThatCannotBeReadAreWarningsNotHangsOrCrashes) {
   ASSERT_EQ(mkfifo(system_file.c_str(), 0600), 0);  // nothing ever writes to it
   temp_.MakeFolder("user/Zephyl/Quillane.conf");    // a folder
   temp_.Write("system2/Zephyl/Quillane.conf", "editor=gedit\n");
-  Settings read = ReadSettings();
+  Settings read = ReadSettings(file_system_);
   EXPECT_EQ(read.editor, "gedit");
   EXPECT_EQ(
       read.warnings,
@@ -94,13 +97,26 @@ TEST_F(SettingsTest, FilesThatCannotBeReadAreWarningsNotHangsOrCrashes) {
   while (variants.size() < 510'000) variants += "@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1";
   std::filesystem::remove(system_file);
   temp_.Write("system1/Zephyl/Quillane.conf", variants + "\n");
-  read = ReadSettings();
+  read = ReadSettings(file_system_);
   EXPECT_EQ(read.codepage, "windows-1252");
   EXPECT_EQ(read.editor, "gedit");
   EXPECT_EQ(read.warnings,
             (std::vector<std::string>{
                 "Réglages illisibles / Settings unreadable: " + user_file + " (too large)",
                 "Ligne de réglages ignorée / Settings line ignored: " + system_file + ":2"}));
+}
+
+// The files are read through the file system given, so a fake stands in.
+TEST(SettingsFake, ReadsThroughTheFileSystemGiven) {
+  ScopedEnvironment home("XDG_CONFIG_HOME", "/u");
+  ScopedEnvironment dirs("XDG_CONFIG_DIRS", "/s");
+  FakeFileSystem file_system;
+  file_system.AddUnreadableFile("/u/Zephyl/Quillane.conf");
+  file_system.AddFile("/s/Zephyl/Quillane.conf", "editor=gedit\n");
+  const Settings read = ReadSettings(file_system);
+  EXPECT_EQ(read.editor, "gedit");
+  EXPECT_EQ(read.warnings, std::vector<std::string>{"Réglages illisibles / Settings unreadable: "
+                                                    "/u/Zephyl/Quillane.conf (cannot be opened)"});
 }
 
 TEST(SettingsPaths, FollowTheXdgVariables) {

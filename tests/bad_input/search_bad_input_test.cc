@@ -181,7 +181,8 @@ TEST(SearchBadInput, SparseFicheIsOneLongLineOfNulCharacters) {
   for (const Case& c : cases) {
     ASSERT_FALSE(MakeSparse(tree / "a.fic", c.head, kSize).empty());
     FicheLines lines;
-    lines.Load(tree / "a.fic", CodePage::Windows1252());
+    PosixFileSystem file_system;
+    lines.Load(file_system, tree / "a.fic", CodePage::Windows1252());
     ASSERT_EQ(lines.Count(), 1u);
     EXPECT_EQ(lines.Line(0).size(), c.units);
     EXPECT_EQ(lines.Line(0).find_first_not_of(u'\0'), std::u16string_view::npos);
@@ -205,11 +206,12 @@ TEST(SearchBadInput, FicheTooBigForMemoryCountsAsOneThatCannotBeOpened) {
   tree.Write("f/c.fic", kEntry);
   tree.Write("g/d.fic", kEntry);
   FicheLines lines;
-  lines.Load(tree / "f/a.fic", CodePage::Windows1252());
+  PosixFileSystem file_system;
+  lines.Load(file_system, tree / "f/a.fic", CodePage::Windows1252());
   Found found;
   {
     AddressSpaceLimit limit(256 << 20);
-    EXPECT_EQ(ErrorOf([&] { lines.Load(tree / "f/b.fic", CodePage::Windows1252()); }),
+    EXPECT_EQ(ErrorOf([&] { lines.Load(file_system, tree / "f/b.fic", CodePage::Windows1252()); }),
               "Impossible d'ouvrir le fichier " + (tree / "f/b.fic"));
     found = Search(tree.path());
   }
@@ -313,7 +315,7 @@ TEST(SearchBadInput, OddNamesAreShownOnOneLineAndOpenTheirOwnFiche) {
 
   for (size_t k = 1; k < list.FileListCount(); ++k) {
     RecordingLauncher launcher;
-    const std::string command = OpenResultFiche(list, static_cast<int>(k), "", launcher);
+    const std::string command = OpenResultFiche(list, static_cast<int>(k), "", lister, launcher);
     ASSERT_EQ(launcher.started.size(), 1u);
     const std::vector<std::string>& argv = launcher.started[0];
     ASSERT_EQ(argv.size(), 2u);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fiche/fiche_lines.h"
+#include "platform/posix_file_system.h"
 #include "testing/fiche_bytes.h"
 
 namespace quillane {
@@ -187,7 +188,8 @@ inline std::vector<std::string> NamesToLength(size_t from, size_t to) {
 // The lines of the fiche at `path` (windows-1252 for a fiche without mark).
 inline std::vector<std::u16string> LinesOf(const std::string& path) {
   FicheLines fiche;
-  fiche.Load(path, CodePage::Windows1252());
+  PosixFileSystem file_system;
+  fiche.Load(file_system, path, CodePage::Windows1252());
   std::vector<std::u16string> lines;
   for (size_t i = 0; i < fiche.Count(); ++i) lines.emplace_back(fiche.Line(i));
   return lines;
