@@ -1,21 +1,16 @@
 #include "export/tsv_writer.h"
 
-#include <string_view>
-
 #include "platform/utf.h"
 
 namespace quillane {
 
-namespace {
-
-// Appends `text` as one field; `utf8` is a buffer kept from field to field.
-void AppendField(std::u16string_view text, std::string& utf8, std::string& out) {
+void AppendTsvField(std::u16string_view text, std::string& utf8, std::string& out) {
   utf8.clear();
   AppendUtf8(text, utf8);
   for (char& c : utf8) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
-  if (!utf8.starts_with('"')) {
+  if (!utf8.starts_with('"') && !utf8.starts_with('#')) {
     out += utf8;
     return;
   }
@@ -27,16 +22,14 @@ void AppendField(std::u16string_view text, std::string& utf8, std::string& out) 
   out += '"';
 }
 
-}  // namespace
-
 std::string TsvBytes(const FicheLines& fiche) {
-  std::string out = "#separator:tab\n#html:false\n#columns:Terme\tTraduction\n";
+  std::string out = "#separator:tab\n#html:false\n";
   out.reserve(out.size() + fiche.Text().size() * 2 + fiche.Count());
   std::string utf8;
   for (size_t k = 1; k < fiche.Count(); k += 2) {
-    AppendField(fiche.Line(k), utf8, out);
+    AppendTsvField(fiche.Line(k), utf8, out);
     out += '\t';
-    AppendField(fiche.Line(k + 1), utf8, out);
+    AppendTsvField(fiche.Line(k + 1), utf8, out);
     out += '\n';
   }
   return out;

@@ -39,7 +39,7 @@ TEST(ExportCommand, WritesKvtmlAndTsvAndListsEachFile) {
   EXPECT_EQ(tsv.status, 0);
   EXPECT_EQ(tsv.out, out + "/a.tsv\n" + out + "/sub/b.tsv\n");
   EXPECT_EQ(folder.Read("out/new/a.tsv"),
-            "#separator:tab\n#html:false\n#columns:Terme\tTraduction\nle chat\tthe cat\n");
+            "#separator:tab\n#html:false\nle chat\tthe cat\n");
   const QuillaneRun again = RunExport({"--locales=de,fr", "kvtml", folder / "fiches", out});
   EXPECT_EQ(again.out, out + "/a+.kvtml\n" + out + "/sub/b+.kvtml\n");
   EXPECT_NE(folder.Read("out/new/a+.kvtml").find("<locale>de</locale>"), std::string::npos);
