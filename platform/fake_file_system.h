@@ -56,6 +56,7 @@ class FakeFileSystem : public FileSystem {
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
+  std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
 
  private:

@@ -1,13 +1,19 @@
 #include "platform/free_name.h"
 
+#include <functional>
+
 #include "platform/error.h"
 #include "platform/path.h"
 
 namespace quillane {
 
-std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
-                                const std::string& base, std::string_view ending,
-                                std::string_view bytes) {
+namespace {
+
+// Puts a file under the first free name of the series with `put` (one name,
+// the result of CreateNewFile or PendingFile::Place) and returns the name.
+std::string PutUnderFreeName(FileSystem& file_system, const Folder& folder, const std::string& base,
+                             std::string_view ending,
+                             const std::function<NewFileResult(const std::string&)>& put) {
   std::string stem = base;
   for (;;) {
     const std::string name = stem + std::string(ending);
@@ -15,7 +21,7 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
       stem += '+';
       continue;
     }
-    switch (file_system.CreateNewFile(folder, name, bytes)) {
+    switch (put(name)) {
       case NewFileResult::kWritten:
         return name;
       case NewFileResult::kTaken:
@@ -30,6 +36,22 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
         throw CannotCreateFile(JoinPath(folder.path(), name));
     }
   }
+}
+
+}  // namespace
+
+std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
+                                const std::string& base, std::string_view ending,
+                                std::string_view bytes) {
+  return PutUnderFreeName(file_system, folder, base, ending, [&](const std::string& name) {
+    return file_system.CreateNewFile(folder, name, bytes);
+  });
+}
+
+std::string PlaceUnderFreeName(FileSystem& file_system, const Folder& folder, PendingFile& file,
+                               const std::string& base, std::string_view ending) {
+  return PutUnderFreeName(file_system, folder, base, ending,
+                          [&](const std::string& name) { return file.Place(name); });
 }
 
 }  // namespace quillane
