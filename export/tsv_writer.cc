@@ -4,22 +4,28 @@
 
 namespace quillane {
 
-void AppendTsvField(std::u16string_view text, std::string& utf8, std::string& out) {
-  utf8.clear();
-  AppendUtf8(text, utf8);
-  for (char& c : utf8) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  }
-  if (!utf8.starts_with('"') && !utf8.starts_with('#')) {
+void AppendTsvField(std::string_view utf8, std::string& out) {
+  const bool quoted = utf8.starts_with('"') || utf8.starts_with('#');
+  if (!quoted && utf8.find_first_of("\t\r\n") == std::string_view::npos) {
     out += utf8;
     return;
   }
-  out += '"';
+  if (quoted) out += '"';
   for (const char c : utf8) {
-    if (c == '"') out += '"';
+    if (c == '\t' || c == '\r' || c == '\n') {
+      out += ' ';
+      continue;
+    }
+    if (c == '"' && quoted) out += '"';
     out += c;
   }
-  out += '"';
+  if (quoted) out += '"';
+}
+
+void AppendTsvField(std::u16string_view text, std::string& utf8, std::string& out) {
+  utf8.clear();
+  AppendUtf8(text, utf8);
+  AppendTsvField(std::string_view(utf8), out);
 }
 
 std::string TsvBytes(const FicheLines& fiche) {

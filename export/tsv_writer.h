@@ -15,6 +15,8 @@ namespace quillane {
 // '"', its own '"' doubled, so that no field is cut at a quote and no line
 // reads as a comment or a header. `utf8` is a buffer kept from field to field.
 void AppendTsvField(std::u16string_view text, std::string& utf8, std::string& out);
+// The same for a text that is UTF-8 already.
+void AppendTsvField(std::string_view utf8, std::string& out);
 
 // The tab-separated text of `fiche`, UTF-8 with "\n" line ends: the header
 // lines "#separator:tab" and "#html:false", then one "term<TAB>translation"
