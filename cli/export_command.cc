@@ -1,6 +1,7 @@
 // quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR:
 // every fiche below FOLDER written into OUTDIR as KVTML 2 or as tab-separated
-// text for Anki.
+// text for Anki; quillane export anki [--deck NAME] [--] FOLDER FILE (see
+// export_anki_command.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/export_anki_command.h"
 #include "cli/progress_bar.h"
 #include "export/export_folder.h"
 #include "platform/error.h"
@@ -22,7 +24,8 @@ namespace quillane {
 namespace {
 
 constexpr char kExportUsage[] =
-    "Usage: quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR\n";
+    "Usage: quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR | "
+    "quillane export anki [--deck NAME] [--] FOLDER FILE\n";
 
 bool IsLocaleName(std::string_view name) {
   if (name.empty()) return false;
@@ -51,12 +54,24 @@ void Report(bool over_progress, const std::string& line) {
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args) {
-  const std::optional<Arguments> parsed = ParseArguments(args, {"--locales"});
+  const std::optional<Arguments> parsed = ParseArguments(args, {"--locales", "--deck"});
   if (!parsed) return kExitUsage;
   const std::vector<std::string>& operands = parsed->operands;
-  if (operands.size() != 3 || (operands[0] != "kvtml" && operands[0] != "tsv")) {
+  if (operands.size() != 3 ||
+      (operands[0] != "kvtml" && operands[0] != "tsv" && operands[0] != "anki")) {
     std::fputs(kExportUsage, stderr);
     return kExitUsage;
+  }
+  const auto deck = parsed->options.find("--deck");
+  if (deck != parsed->options.end() && operands[0] != "anki") {
+    std::fprintf(stderr, "--deck : pour anki seulement / for anki only: %s\n",
+                 PrintableUtf8(deck->second).c_str());
+    return kExitUsage;
+  }
+  if (operands[0] == "anki" && !parsed->options.contains("--locales")) {
+    return RunExportAnki(
+        operands[1], operands[2],
+        deck == parsed->options.end() ? std::nullopt : std::optional(deck->second));
   }
   const ExportFormat format = operands[0] == "kvtml" ? ExportFormat::kKvtml : ExportFormat::kTsv;
   std::optional<KvtmlLocales> locales;

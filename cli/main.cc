@@ -17,6 +17,7 @@ constexpr char kUsage[] =
     "Usage: quillane search [--] WORD [FOLDER]\n"
     "       quillane convert [FOLDER]\n"
     "       quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR\n"
+    "       quillane export anki [--deck NAME] [--] FOLDER FILE\n"
     "       quillane --help | --version\n"
     "\n"
     "search   lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
@@ -27,7 +28,9 @@ constexpr char kUsage[] =
     "export   writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
     "         as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
     "         as tab-separated text for Anki; never replaces a file; prints the path\n"
-    "         of each file written.\n"
+    "         of each file written. export anki writes one file, FILE (or FILE+...),\n"
+    "         for Anki's import: a deck per fiche below the deck NAME (by default\n"
+    "         FOLDER's name), and GUIDs that let a new import update the notes.\n"
     "FOLDER defaults to the current folder in search and convert.\n"
     "Settings: ~/.config/Zephyl/Quillane.conf\n"
     "Every printed line is one line: control characters but tab are shown as \"?\".\n"
@@ -37,7 +40,8 @@ constexpr char kUsage[] =
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
     "             2 a usage error, a FOLDER that cannot be entered, no current\n"
     "               folder to complete a missing or relative FOLDER, or an OUTDIR\n"
-    "               that cannot be created or is inside FOLDER (or holds it).\n";
+    "               that cannot be created or is inside FOLDER (or holds it), or a\n"
+    "               FILE that cannot be created.\n";
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
