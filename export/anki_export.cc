@@ -1,5 +1,6 @@
 #include "export/anki_export.h"
 
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -18,6 +19,11 @@ namespace {
 
 // Output is handed to the file in pieces of about this size.
 constexpr size_t kWriteSize = size_t{1} << 20;
+// A folder's fiches are kept between its two passes up to this many bytes; the
+// others are read again.
+constexpr size_t kKeptBytes = size_t{8} << 20;
+// A title is decoded from this many first bytes when they hold a line end.
+constexpr size_t kTitleBytes = 4096;
 
 std::string PartOfName(std::string_view name) { return AnkiDeckPart(Utf8ToUtf16(name)); }
 
@@ -55,7 +61,9 @@ class AnkiWriter : public WalkVisitor {
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override {
     folder_ = folder;
-    fiches_.push_back({name, path, {}, true});
+    Fiche& fiche = fiches_.emplace_back();
+    fiche.name = name;
+    fiche.path = path;
   }
 
   // Writes what is left, names the file and returns its path.
@@ -72,16 +80,35 @@ class AnkiWriter : public WalkVisitor {
   struct Fiche {
     std::string name;
     std::string path;
-    std::string deck_part;  // the title's part of the deck name
-    bool read;              // false once it could not be read
+    std::string deck_part;      // the title's part of the deck name
+    bool read = true;           // false once it could not be read
+    size_t kept_at = kNotKept;  // where its bytes are in kept_
+    size_t kept_size = 0;
   };
+  static constexpr size_t kNotKept = std::string::npos;
 
-  // Reads a fiche of the folder in hand into fiche_; reports it when it cannot.
-  bool Read(Fiche& fiche) {
-    fiche.read = fiche_.Read(setup_.file_system, *folder_, fiche.name, setup_.code_page) ==
-                 ReadFailure::kNone;
-    if (!fiche.read && observer_.fiche_not_opened) observer_.fiche_not_opened(fiche.path);
-    return fiche.read;
+  // ReadBytes reads the bytes of a fiche of the folder in hand into bytes_;
+  // Decode decodes a fiche's `bytes` into fiche_ (only the first `prefix` bytes
+  // when they hold a line end: enough for the title). Each reports the fiche
+  // when it cannot be read or would not fit in memory.
+  bool ReadBytes(Fiche& fiche) {
+    fiche.read = setup_.file_system.ReadFile(*folder_, fiche.name, bytes_,
+                                             FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
+    return fiche.read || NotRead(fiche);
+  }
+  bool Decode(Fiche& fiche, std::string_view bytes, size_t prefix = std::string::npos) {
+    try {
+      fiche_.Decode(bytes.substr(0, prefix), setup_.code_page);
+      if (fiche_.Count() < 2 && prefix < bytes.size()) fiche_.Decode(bytes, setup_.code_page);
+      return true;
+    } catch (const std::bad_alloc&) {
+      fiche.read = false;
+      return NotRead(fiche);
+    }
+  }
+  bool NotRead(const Fiche& fiche) {
+    if (observer_.fiche_not_opened) observer_.fiche_not_opened(fiche.path);
+    return false;
   }
 
   // The deck name of the folder in hand, "::" after it.
@@ -114,17 +141,30 @@ class AnkiWriter : public WalkVisitor {
   void WriteFolder() {
     if (fiches_.empty()) return;
     std::unordered_map<std::u16string, size_t> titles;
+    kept_.clear();
     for (Fiche& fiche : fiches_) {
-      if (!Read(fiche)) continue;
+      if (!ReadBytes(fiche) || !Decode(fiche, bytes_, kTitleBytes)) continue;
       fiche.deck_part = AnkiDeckPart(fiche_.Line(0));
       if (fiche.deck_part.empty()) fiche.deck_part = BasePart(fiche.name);
       ++titles[AnkiDeckKey(fiche.deck_part)];
+      if (kept_.size() + bytes_.size() <= kKeptBytes) {
+        fiche.kept_at = kept_.size();
+        fiche.kept_size = bytes_.size();
+        kept_ += bytes_;
+      }
     }
     const std::string folder_deck = FolderDeck();
     for (Fiche& fiche : fiches_) {
       ++done_;
       if (observer_.progress) observer_.progress(done_, std::max(done_, total_));
-      if (!fiche.read || !Read(fiche)) continue;
+      if (!fiche.read) continue;
+      if (fiche.kept_at != kNotKept) {
+        if (!Decode(fiche, std::string_view(kept_).substr(fiche.kept_at, fiche.kept_size))) {
+          continue;
+        }
+      } else if (!ReadBytes(fiche) || !Decode(fiche, bytes_)) {
+        continue;
+      }
       std::string deck = folder_deck + fiche.deck_part;
       if (titles[AnkiDeckKey(fiche.deck_part)] > 1) deck += " (" + BasePart(fiche.name) + ")";
       WriteNotes(deck, RelativePath(fiche));
@@ -168,6 +208,8 @@ class AnkiWriter : public WalkVisitor {
   std::shared_ptr<const Folder> folder_;  // the folder whose fiches are in hand
   std::vector<Fiche> fiches_;
   FicheLines fiche_;
+  std::string bytes_;  // the fiche last read
+  std::string kept_;   // the bytes of the folder's first fiches, between the passes
   std::unordered_map<std::u16string_view, size_t> ranks_;  // views into fiche_
   std::string out_, utf8_, deck_field_;
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -112,6 +113,27 @@ TEST(AnkiExportTest, GuidsStayAcrossReExports) {
 
   Export(file_system, "/f", "/out/c.txt", "Autre");
   EXPECT_NE(guids("/out/c++.txt").at("un/one"), before.at("un/one"));
+}
+
+// A folder's fiches are read once while they fit in the bytes kept between
+// its two passes, and read again beyond; a title longer than the first bytes
+// decoded for it is whole.
+TEST(AnkiExportTest, LargeFichesAndLongTitles) {
+  FakeFileSystem file_system;
+  std::vector<std::u16string> big = {u"Grand"};
+  big.resize(1 + 2 * 10'500, std::u16string(200, u'm'));  // 8.4 MB
+  file_system.AddFile("/f/a.fic", FicheBytes(big));
+  const std::u16string long_title(5000, u'T');
+  file_system.AddFile("/f/b.fic", FicheBytes({long_title, u"x", u"y"}));
+  file_system.AddFolder("/out");
+  Export(file_system, "/f", "/out/c.txt");
+  const AnkiText text = ReadAnkiText(file_system.Contents("/out/c.txt"));
+  ASSERT_EQ(text.notes.size(), 10'501u);
+  EXPECT_EQ(text.notes.front()[2], "f::Grand");
+  EXPECT_EQ(text.notes.back()[2], "f::" + std::string(5000, 'T'));
+  const std::vector<std::string> calls = file_system.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "read /f/a.fic"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "read /f/b.fic"), 1);
 }
 
 TEST(AnkiExportTest, ReportsAndSkipsFichesThatCannotBeRead) {
