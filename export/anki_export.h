@@ -58,10 +58,12 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 // (animaux2)". An empty folder part becomes "_". The GUID is AnkiGuid of the
 // root deck, the fiche's path below the folder, the term and its rank among
 // the equal terms before it in the fiche.
-// Memory holds one folder's fiche names and titles, one fiche and about 1 MB
-// of output, whatever the size of the tree: each folder's fiches are read
-// twice, for their titles, then for their notes. When `observer.progress` is
-// set, the fiches are counted first by a walk that only lists folders.
+// Memory holds one folder's fiche names and titles, at most 8 MB of its
+// fiches' bytes, one fiche and about 1 MB of output, whatever the size of the
+// tree: each folder's fiches are read for their titles, then decoded for their
+// notes, from the bytes kept or, beyond 8 MB a folder, read again. When
+// `observer.progress` is set, the fiches are counted first by a walk that only
+// lists folders.
 // A fiche that cannot be read is reported and skipped. Returns the path of the
 // file, once named, as it also reports to `observer.file_written`. Throws
 // CannotCreateFile(<file path>) when it cannot be written or named, and
