@@ -14,6 +14,11 @@ void PrintPathLine(std::string_view path) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+void PrintNoteLine(bool over_progress, std::string_view line) {
+  std::fprintf(stderr, "%s%.*s\n", over_progress ? "\r" : "", static_cast<int>(line.size()),
+               line.data());
+}
+
 void PrintErrorLine(std::string_view message) {
   const std::string line = PrintableUtf8(ErrorBoxText(message)) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -14,6 +14,10 @@ namespace quillane {
 // as "?", bytes that are not UTF-8 as U+FFFD.
 void PrintPathLine(std::string_view path);
 
+// Prints `line` on standard error, over the progress bar's line when
+// `over_progress` (the bar is redrawn below it).
+void PrintNoteLine(bool over_progress, std::string_view line);
+
 // Prints `message` on standard error as one line worded as the error box words
 // it (ErrorBoxText), each control character as "?" and bytes that are not
 // UTF-8 as U+FFFD, so that it cannot drive the terminal.

@@ -4,7 +4,7 @@ namespace quillane {
 
 const CommandSyntax kSearchSyntax{
     .name = "search",
-    .synopsis = "[--] WORD [FOLDER]",
+    .synopses = {"[--] WORD [FOLDER]"},
     .help =
         "lists every entry of the fiches (*.fic) below FOLDER that holds WORD,\n"
         "letter case ignored, as Lexifind shows them; names on standard error\n"
@@ -17,7 +17,7 @@ const CommandSyntax kSearchSyntax{
 
 const CommandSyntax kConvertSyntax{
     .name = "convert",
-    .synopsis = "[--] [FOLDER]",
+    .synopses = {"[--] [FOLDER]"},
     .help =
         "turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
         "does; prints the path of each fiche written. FOLDER defaults to the\n"
@@ -29,14 +29,19 @@ const CommandSyntax kConvertSyntax{
 
 const CommandSyntax kExportSyntax{
     .name = "export",
-    .synopsis = "[--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR",
+    .synopses = {"[--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR",
+                 "anki [--deck NAME] [--] FOLDER FILE"},
     .help =
         "writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
         "as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
         "as tab-separated text for Anki; never replaces a file; prints the path\n"
-        "of each file written.\n",
-    .value_options = {"--locales"},
-    .operands = {{"kvtml|tsv", "kvtml|tsv"}, {"FOLDER", "DOSSIER"}, {"OUTDIR", "SORTIE"}},
+        "of each file written. export anki writes one file, FILE (or FILE+...),\n"
+        "for Anki's import: a deck per fiche below the deck NAME (by default\n"
+        "FOLDER's name), and GUIDs that let a new import update the notes.\n",
+    .value_options = {"--locales", "--deck"},
+    .operands = {{"kvtml|tsv|anki", "kvtml|tsv|anki"},
+                 {"FOLDER", "DOSSIER"},
+                 {"OUTDIR|FILE", "SORTIE|FICHIER"}},
     .required = 3,
 };
 

@@ -1,6 +1,7 @@
 // quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR:
 // every fiche below FOLDER written into OUTDIR as KVTML 2 or as tab-separated
-// text for Anki.
+// text for Anki; quillane export anki [--deck NAME] [--] FOLDER FILE (see
+// export_anki_command.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "cli/arguments.h"
 #include "cli/command_output.h"
 #include "cli/commands.h"
+#include "cli/export_anki_command.h"
 #include "cli/progress_bar.h"
 #include "export/export_folder.h"
 #include "platform/error.h"
@@ -29,7 +31,9 @@ struct FormatName {
   std::string_view name;
   ExportFormat format;
 };
-constexpr FormatName kFormats[] = {{"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}};
+// "anki" writes one file, not a folder of them (RunExportAnki).
+constexpr FormatName kFormats[] = {
+    {"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}, {"anki", ExportFormat::kTsv}};
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
@@ -63,11 +67,6 @@ std::optional<KvtmlLocales> ParseLocales(std::string_view text) {
   return locales;
 }
 
-// A line on standard error; over the progress bar, when there is one.
-void Report(bool over_progress, const std::string& line) {
-  std::fprintf(stderr, "%s%s\n", over_progress ? "\r" : "", line.c_str());
-}
-
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args) {
@@ -81,6 +80,18 @@ int RunExportCommand(const std::vector<std::string>& args) {
     const std::string shown = PrintableUtf8(operands[0]);
     ReportUsageError(kExportSyntax, "Format inconnu : " + shown, "Unknown format: " + shown);
     return kExitUsage;
+  }
+  const auto deck = line.arguments.options.find("--deck");
+  if (deck != line.arguments.options.end() && operands[0] != "anki") {
+    const std::string shown = PrintableUtf8(deck->second);
+    ReportUsageError(kExportSyntax, "--deck : pour anki seulement : " + shown,
+                     "--deck: for anki only: " + shown);
+    return kExitUsage;
+  }
+  if (operands[0] == "anki" && !line.arguments.options.contains("--locales")) {
+    return RunExportAnki(
+        operands[1], operands[2],
+        deck == line.arguments.options.end() ? std::nullopt : std::optional(deck->second));
   }
   const ExportFormat format = format_name->format;
   std::optional<KvtmlLocales> locales;
@@ -124,14 +135,15 @@ int RunExportCommand(const std::vector<std::string>& args) {
   if (show_progress) observer.progress = ShowProgress;
   observer.file_written = [](const std::string& path) { PrintPathLine(path); };
   observer.folder_not_entered = [&](const std::string& path) {
-    Report(show_progress, FolderNotFound(path).what());
+    PrintNoteLine(show_progress, FolderNotFound(path).what());
   };
   observer.fiche_not_opened = [&](const std::string& path) {
-    Report(show_progress, CannotOpenFile(PrintableUtf8(path)).what());
+    PrintNoteLine(show_progress, CannotOpenFile(PrintableUtf8(path)).what());
   };
   observer.characters_replaced = [&](const std::string& path) {
-    Report(show_progress, "Caractères remplacés par U+FFFD / Characters replaced by U+FFFD: " +
-                              PrintableUtf8(path));
+    PrintNoteLine(
+        show_progress,
+        "Caractères remplacés par U+FFFD / Characters replaced by U+FFFD: " + PrintableUtf8(path));
   };
   return RunToTheEnd(
       [&] {

@@ -15,24 +15,33 @@ constexpr std::string_view kSharedNotes =
     "Exit status: 0 the job ran; 1 the job failed (the error on standard error);\n"
     "             2 a usage error, a FOLDER that cannot be entered, no current\n"
     "               folder to complete a missing or relative FOLDER, or an OUTDIR\n"
-    "               that cannot be created or is inside FOLDER (or holds it).\n";
-
-std::string Synopsis(const CommandSyntax& syntax) {
-  return "quillane " + std::string(syntax.name) + " " + std::string(syntax.synopsis);
-}
+    "               that cannot be created or is inside FOLDER (or holds it), or a\n"
+    "               FILE that cannot be created.\n";
 
 }  // namespace
 
+std::vector<std::string> SynopsisLines(const CommandSyntax& syntax) {
+  std::vector<std::string> lines;
+  for (const std::string_view synopsis : syntax.synopses) {
+    lines.push_back("quillane " + std::string(syntax.name) + " " + std::string(synopsis));
+  }
+  return lines;
+}
+
 std::string CommandUsage(const CommandSyntax& syntax) {
-  return "Usage: " + Synopsis(syntax) + "\n\n" + std::string(syntax.help) + "\n" +
-         std::string(kSharedNotes);
+  std::string usage;
+  for (const std::string& line : SynopsisLines(syntax)) {
+    usage += (usage.empty() ? "Usage: " : "       ") + line + "\n";
+  }
+  return usage + "\n" + std::string(syntax.help) + "\n" + std::string(kSharedNotes);
 }
 
 std::string ProgramUsage(std::span<const CommandSyntax* const> commands) {
   std::string usage;
   for (const CommandSyntax* syntax : commands) {
-    usage += usage.empty() ? "Usage: " : "       ";
-    usage += Synopsis(*syntax) + "\n";
+    for (const std::string& line : SynopsisLines(*syntax)) {
+      usage += (usage.empty() ? "Usage: " : "       ") + line + "\n";
+    }
   }
   usage += "       quillane COMMAND --help | quillane --help | quillane --version\n\n";
   for (const CommandSyntax* syntax : commands) {

@@ -18,19 +18,23 @@ struct OperandName {
 
 // What a sub-command accepts, and how its usage reads.
 struct CommandSyntax {
-  std::string_view name;      // "search"
-  std::string_view synopsis;  // what follows "quillane search ": "[--] WORD [FOLDER]"
-  std::string_view help;      // what the command does: lines for --help, each ending "\n"
+  std::string_view name;  // "search"
+  // What follows "quillane search " in each form of the command: "[--] WORD [FOLDER]".
+  std::vector<std::string_view> synopses;
+  std::string_view help;  // what the command does: lines for --help, each ending "\n"
   std::vector<std::string_view> value_options;  // options that take a value ("--locales")
   std::vector<OperandName> operands;            // in order; the first `required` must be given
   size_t required = 0;
 };
 
-// The usage of one command: its synopsis, what it does, then the notes that
+// "quillane NAME SYNOPSIS", one line for each form of the command.
+std::vector<std::string> SynopsisLines(const CommandSyntax& syntax);
+
+// The usage of one command: its synopses, what it does, then the notes that
 // every command shares (settings, printed lines, exit statuses).
 std::string CommandUsage(const CommandSyntax& syntax);
 
-// The usage of the tool: every command's synopsis, then what each does, then the
+// The usage of the tool: every command's synopses, then what each does, then the
 // shared notes.
 std::string ProgramUsage(std::span<const CommandSyntax* const> commands);
 

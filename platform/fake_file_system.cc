@@ -316,4 +316,36 @@ NewFileResult FakeFileSystem::CreateNewFile(const Folder& folder, const std::str
   return NewFileResult::kWritten;
 }
 
+namespace {
+
+// Keeps the bytes written, and adds them as a file of `folder` when placed.
+class FakePendingFile : public PendingFile {
+ public:
+  FakePendingFile(FakeFileSystem& file_system, const Folder& folder)
+      : file_system_(file_system), folder_(folder) {}
+  bool Write(std::string_view bytes) override {
+    bytes_ += bytes;
+    return true;
+  }
+  NewFileResult Place(const std::string& name) override {
+    return file_system_.CreateNewFile(folder_, name, bytes_);
+  }
+
+ private:
+  FakeFileSystem& file_system_;
+  const Folder& folder_;
+  std::string bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFile> FakeFileSystem::StartNewFile(const Folder& folder) {
+  {
+    std::lock_guard lock(mutex_);
+    const std::string& real_path = RealPathOf(folder);
+    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+  }
+  return std::make_unique<FakePendingFile>(*this, folder);
+}
+
 }  // namespace quillane

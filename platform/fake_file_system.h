@@ -76,6 +76,7 @@ class FakeFileSystem : public FileSystem {
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
   size_t NameLimit(const Folder&) override { return name_limit_; }
+  std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
   size_t HandlesLeft() override;
 

@@ -1,6 +1,7 @@
 // The file system as the cores see it: reading whole files, listing folders,
 // entering or creating a folder below another without following links, the
-// identity of a folder, creating new files that never replace one, and the
+// identity of a folder, creating new files that never replace one (whole or
+// piece by piece), and the
 // working folder. PosixFileSystem is the real
 // one; FakeFileSystem (tests) keeps a tree in memory.
 #ifndef QUILLANE_PLATFORM_FILE_SYSTEM_H_
@@ -143,6 +144,11 @@ class FileSystem {
   // The longest file name, in bytes, that the file system of `folder` takes
   // (its own limit, 255 on most; NAME_MAX when it cannot be asked).
   virtual size_t NameLimit(const Folder& folder) = 0;
+
+  // Starts a new file in `folder`, written piece by piece and named when
+  // complete (see PendingFile), never replacing anything. Null when it cannot
+  // be created. The folder must stay open while the file is pending.
+  virtual std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) = 0;
 
   // The process's working folder; nothing when it cannot be read (removed, or
   // no permission on the way up).

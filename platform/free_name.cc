@@ -1,6 +1,7 @@
 #include "platform/free_name.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/error.h"
 #include "platform/path.h"
@@ -16,11 +17,12 @@ std::string_view CutAtCharacter(std::string_view text, size_t size) {
   return text.substr(0, size);
 }
 
-}  // namespace
-
-std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
-                                const std::string& base, std::string_view ending,
-                                std::string_view bytes) {
+// Puts a file under the first free name of the series with `put` (one name,
+// the result of CreateNewFile or PendingFile::Place) and returns the name. The
+// base is cut short where the name would pass the folder's name limit.
+std::string PutUnderFreeName(FileSystem& file_system, const Folder& folder, const std::string& base,
+                             std::string_view ending,
+                             const std::function<NewFileResult(const std::string&)>& put) {
   const size_t limit = file_system.NameLimit(folder);
   for (size_t pluses = 0;; ++pluses) {
     const size_t room = limit - std::min(limit, ending.size() + pluses);
@@ -29,7 +31,7 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
     name += ending;
     if (name.size() > limit) throw CannotCreateFile(JoinPath(folder.path(), name));
     if (file_system.FileExists(folder, name)) continue;
-    switch (file_system.CreateNewFile(folder, name, bytes)) {
+    switch (put(name)) {
       case NewFileResult::kWritten:
         return name;
       case NewFileResult::kTaken:
@@ -41,6 +43,22 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
         throw CannotCreateFile(JoinPath(folder.path(), name));
     }
   }
+}
+
+}  // namespace
+
+std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
+                                const std::string& base, std::string_view ending,
+                                std::string_view bytes) {
+  return PutUnderFreeName(file_system, folder, base, ending, [&](const std::string& name) {
+    return file_system.CreateNewFile(folder, name, bytes);
+  });
+}
+
+std::string PlaceUnderFreeName(FileSystem& file_system, const Folder& folder, PendingFile& file,
+                               const std::string& base, std::string_view ending) {
+  return PutUnderFreeName(file_system, folder, base, ending,
+                          [&](const std::string& name) { return file.Place(name); });
 }
 
 }  // namespace quillane

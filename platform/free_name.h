@@ -24,6 +24,11 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
                                 const std::string& base, std::string_view ending,
                                 std::string_view bytes);
 
+// The same for a pending file of `folder` (FileSystem::StartNewFile), written
+// whole: it takes the first name of the series that is free when it is placed.
+std::string PlaceUnderFreeName(FileSystem& file_system, const Folder& folder, PendingFile& file,
+                               const std::string& base, std::string_view ending);
+
 }  // namespace quillane
 
 #endif  // QUILLANE_PLATFORM_FREE_NAME_H_

@@ -136,35 +136,148 @@ NewFileResult WriteThroughTemporary(int folder_fd, const std::string& name, std:
   return NewFileResult::kFailed;
 }
 
+// A pending file written unnamed (O_TMPFILE), named by linkat through /proc.
+class UnnamedPendingFile : public PendingFile {
+ public:
+  UnnamedPendingFile(int folder_fd, FileDescriptor file)
+      : folder_fd_(folder_fd), file_(std::move(file)) {
+    snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", file_.get());
+  }
+  bool Write(std::string_view bytes) override { return WriteAll(file_.get(), bytes); }
+  NewFileResult Place(const std::string& name) override {
+    if (linkat(AT_FDCWD, proc_path_, folder_fd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+    }
+    // A failing close can mean lost data (network file systems): the name goes again.
+    if (close(file_.Release()) != 0) {
+      unlinkat(folder_fd_, name.c_str(), 0);
+      return NewFileResult::kFailed;
+    }
+    return NewFileResult::kWritten;
+  }
+
+ private:
+  int folder_fd_;
+  FileDescriptor file_;
+  char proc_path_[64];
+};
+
+// A pending file written under a hidden temporary name, then renamed without
+// replacing, linked, or (kExclusive) copied to its name.
+class TemporaryPendingFile : public PendingFile {
+ public:
+  TemporaryPendingFile(int folder_fd, FileDescriptor file, const std::string& temporary,
+                       PlaceMethod method)
+      : folder_fd_(folder_fd),
+        file_(std::move(file)),
+        temporary_(temporary),
+        method_(method),
+        guard_(folder_fd, temporary) {}
+  ~TemporaryPendingFile() override {
+    if (!temporary_.empty()) unlinkat(folder_fd_, temporary_.c_str(), 0);
+  }
+  bool Write(std::string_view bytes) override { return WriteAll(file_.get(), bytes); }
+  NewFileResult Place(const std::string& name) override {
+    if (file_.valid() && close(file_.Release()) != 0) return NewFileResult::kFailed;
+    if (method_ == PlaceMethod::kRenameNoReplace) {
+      if (renameat2(folder_fd_, temporary_.c_str(), folder_fd_, name.c_str(), RENAME_NOREPLACE) ==
+          0) {
+        temporary_.clear();
+        return NewFileResult::kWritten;
+      }
+      if (!RenameUnsupported(errno)) {
+        return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+      }
+      method_ = PlaceMethod::kLink;
+    }
+    if (method_ == PlaceMethod::kLink) {
+      if (linkat(folder_fd_, temporary_.c_str(), folder_fd_, name.c_str(), 0) == 0) {
+        return NewFileResult::kWritten;  // the temporary name goes with this object
+      }
+      if (!LinkUnsupported(errno)) {
+        return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+      }
+      method_ = PlaceMethod::kExclusive;
+    }
+    return CopyTo(name);
+  }
+
+ private:
+  NewFileResult CopyTo(const std::string& name) {
+    FileDescriptor from(openat(folder_fd_, temporary_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from.valid()) return NewFileResult::kFailed;
+    const int to = openat(folder_fd_, name.c_str(), kCreateFlags, 0666);
+    if (to < 0) return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+    bool copied = true;
+    {
+      const RemoveOnSignal copy_guard(folder_fd_, name);
+      char buffer[1 << 16];
+      for (;;) {
+        const ssize_t n = read(from.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        if (n < 0 || !WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) {
+          copied = false;
+          break;
+        }
+      }
+      copied = close(to) == 0 && copied;
+      if (!copied) unlinkat(folder_fd_, name.c_str(), 0);
+    }
+    // The signal guard went with the copy's: the temporary name goes now.
+    unlinkat(folder_fd_, temporary_.c_str(), 0);
+    temporary_.clear();
+    return copied ? NewFileResult::kWritten : NewFileResult::kFailed;
+  }
+
+  int folder_fd_;
+  FileDescriptor file_;
+  std::string temporary_;
+  PlaceMethod method_;
+  RemoveOnSignal guard_;
+};
+
 // kUnnamed; nothing when the file system or the system lacks O_TMPFILE or
-// /proc, so that the next method is tried.
-std::optional<NewFileResult> WriteUnnamed(int folder_fd, const std::string& name,
-                                          std::string_view bytes) {
+// /proc, so that the next method is tried; null when it cannot be created.
+std::optional<std::unique_ptr<PendingFile>> StartUnnamed(int folder_fd) {
   FileDescriptor file(openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!file.valid()) {
     ThrowIfRunOut(errno);
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
       return std::nullopt;
     }
-    return NewFileResult::kFailed;
+    return nullptr;
   }
   char proc_path[64];
   snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file.get());
   struct stat st;
   if (stat(proc_path, &st) != 0) return std::nullopt;
-  if (!WriteAll(file.get(), bytes)) return NewFileResult::kFailed;
-  if (linkat(AT_FDCWD, proc_path, folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
-  }
-  // A failing close can mean lost data (network file systems): the name goes again.
-  if (close(file.Release()) != 0) {
-    unlinkat(folder_fd, name.c_str(), 0);
-    return NewFileResult::kFailed;
-  }
-  return NewFileResult::kWritten;
+  return std::make_unique<UnnamedPendingFile>(folder_fd, std::move(file));
+}
+
+std::optional<NewFileResult> WriteUnnamed(int folder_fd, const std::string& name,
+                                          std::string_view bytes) {
+  std::optional<std::unique_ptr<PendingFile>> file = StartUnnamed(folder_fd);
+  if (!file) return std::nullopt;
+  if (!*file || !(*file)->Write(bytes)) return NewFileResult::kFailed;
+  return (*file)->Place(name);
 }
 
 }  // namespace
+
+std::unique_ptr<PendingFile> StartNewFile(int folder_fd, PlaceMethod first_method) {
+  if (first_method == PlaceMethod::kUnnamed) {
+    if (std::optional<std::unique_ptr<PendingFile>> file = StartUnnamed(folder_fd)) {
+      return std::move(*file);
+    }
+    first_method = PlaceMethod::kRenameNoReplace;
+  }
+  std::string temporary;
+  FileDescriptor file(CreateTemporary(folder_fd, temporary));
+  if (!file.valid()) return nullptr;
+  return std::make_unique<TemporaryPendingFile>(folder_fd, std::move(file), temporary,
+                                                first_method);
+}
 
 RemoveOnSignal::RemoveOnSignal(int folder_fd, const std::string& name) {
   InstallHandlers();

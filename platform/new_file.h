@@ -2,6 +2,7 @@
 #ifndef QUILLANE_PLATFORM_NEW_FILE_H_
 #define QUILLANE_PLATFORM_NEW_FILE_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,30 @@ enum class NewFileResult {
 // descriptors or memory is not kFailed: it throws (ThrowIfRunOut).
 NewFileResult WriteNewFile(int folder_fd, const std::string& name, std::string_view bytes,
                            PlaceMethod first_method = PlaceMethod::kUnnamed);
+
+// A new file written piece by piece, then named once complete, for a file too
+// large to be held whole: it is written unnamed (O_TMPFILE) or under a hidden
+// temporary name, so it never shows half-written and never replaces anything.
+// Dropped (the temporary name removed) unless placed; the temporary name is
+// removed on the signals above too, as by WriteNewFile. One at a time per process.
+class PendingFile {
+ public:
+  virtual ~PendingFile() = default;
+  // Appends `bytes`; false when they cannot be written (a full disk).
+  virtual bool Write(std::string_view bytes) = 0;
+  // Gives the complete file the name `name` in its folder: kWritten; kTaken
+  // when something has that name, and nothing changed, so that another name can
+  // be tried; kFailed when it cannot be named or its data may be lost (a failing
+  // close), and nothing is left behind. REQUIRES: no Write after kWritten.
+  virtual NewFileResult Place(const std::string& name) = 0;
+};
+
+// A pending file in the open folder `folder_fd`, by the first of `first_method`
+// and the methods after it that the file system supports (with kExclusive, a
+// file system without links or renaming without replacement, the data is
+// copied to the name when it is placed). Null when it cannot be created.
+std::unique_ptr<PendingFile> StartNewFile(int folder_fd,
+                                          PlaceMethod first_method = PlaceMethod::kUnnamed);
 
 // While it lives, the file `name` of `folder_fd` is removed if one of the
 // signals above ends the process. One at a time per process. Used by

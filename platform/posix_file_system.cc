@@ -231,6 +231,10 @@ NewFileResult PosixFileSystem::CreateNewFile(const Folder& folder, const std::st
   return WriteNewFile(FdOf(folder), name, bytes);
 }
 
+std::unique_ptr<PendingFile> PosixFileSystem::StartNewFile(const Folder& folder) {
+  return quillane::StartNewFile(FdOf(folder));
+}
+
 std::optional<std::string> PosixFileSystem::WorkingFolder() {
   std::string buffer(256, '\0');
   for (;;) {

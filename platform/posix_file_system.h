@@ -33,6 +33,7 @@ class PosixFileSystem : public FileSystem {
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
                               std::string_view bytes) override;
   size_t NameLimit(const Folder& folder) override;
+  std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override;
   // The soft RLIMIT_NOFILE less the descriptors of /proc/self/fd.
   size_t HandlesLeft() override;

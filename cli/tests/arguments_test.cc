@@ -28,7 +28,8 @@ TEST(CommandLineTest, UsageErrorsNameTheProblemInOneBilingualLine) {
       {{"export", "xml", "a", "b"},
        "Format inconnu : xml / Unknown format: xml (quillane export --help)\n"},
       {{"export", "--locales", "fr", "kvtml", "a"},
-       "Argument manquant : SORTIE / Missing argument: OUTDIR (quillane export --help)\n"},
+       "Argument manquant : SORTIE|FICHIER / Missing argument: OUTDIR|FILE (quillane export "
+       "--help)\n"},
       {{"export", "--locales", "fr", "kvtml", "a", "b"},
        "--locales : deux codes de langue pour kvtml, comme fr,en : fr / --locales: two language "
        "codes for kvtml, such as fr,en: fr (quillane export --help)\n"},
@@ -84,10 +85,10 @@ TEST(CommandLineTest, ReadmeAndHelpShowTheSameSynopses) {
   std::stringstream readme;
   readme << file.rdbuf();
   for (const Command& command : Commands()) {
-    const std::string synopsis = "quillane " + std::string(command.syntax->name) + " " +
-                                 std::string(command.syntax->synopsis);
-    EXPECT_NE(help.out.find(synopsis + "\n"), std::string::npos) << synopsis;
-    EXPECT_NE(readme.str().find(synopsis + " "), std::string::npos) << synopsis;
+    for (const std::string& synopsis : SynopsisLines(*command.syntax)) {
+      EXPECT_NE(help.out.find(synopsis + "\n"), std::string::npos) << synopsis;
+      EXPECT_NE(readme.str().find(synopsis + " "), std::string::npos) << synopsis;
+    }
   }
 }
 

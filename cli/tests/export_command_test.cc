@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "testing/anki_text.h"
 #include "testing/fiche_bytes.h"
 #include "testing/run_quillane.h"
 #include "testing/temp_folder.h"
@@ -38,8 +40,7 @@ TEST(ExportCommand, WritesKvtmlAndTsvAndListsEachFile) {
   const QuillaneRun tsv = RunExport({"tsv", "fiches", "out/new"}, in_folder);
   EXPECT_EQ(tsv.status, 0);
   EXPECT_EQ(tsv.out, out + "/a.tsv\n" + out + "/sub/b.tsv\n");
-  EXPECT_EQ(folder.Read("out/new/a.tsv"),
-            "#separator:tab\n#html:false\n#columns:Terme\tTraduction\nle chat\tthe cat\n");
+  EXPECT_EQ(folder.Read("out/new/a.tsv"), "#separator:tab\n#html:false\nle chat\tthe cat\n");
   const QuillaneRun again = RunExport({"--locales=de,fr", "kvtml", folder / "fiches", out});
   EXPECT_EQ(again.out, out + "/a+.kvtml\n" + out + "/sub/b+.kvtml\n");
   EXPECT_NE(folder.Read("out/new/a+.kvtml").find("<locale>de</locale>"), std::string::npos);
@@ -158,6 +159,81 @@ TEST(ExportCommand, AWriteFailureStopsTheRunWithWhatWasWritten) {
   EXPECT_EQ(planted.err,
             "Impossible de créer le dossier / Cannot create the folder: " + folder / "out/sub.\n");
   EXPECT_TRUE(fs::is_empty(folder / "victim"));
+}
+
+// Three fiches in two folders, in three encodings, with a title holding "::",
+// a term that begins with "#" and a translation that begins with '"', read back
+// by Anki's rules: every pair, three decks below one root, unique GUIDs.
+TEST(ExportCommand, AnkiReadsEveryPairOfTheCollectionBack) {
+  TempFolder folder;
+  folder.Write("Fiches/animaux.fic",
+               FicheBytes({u"Animaux", u"#chat", u"\"cat\"", u"le chien", u"the dog"}));
+  folder.Write("Fiches/espagnol/verbos.fic",
+               "\xEF\xBB\xBFVerbos::irregulares\r\nser\r\n\xC3\xAAtre\r\n");       // UTF-8
+  folder.Write("Fiches/espagnol/casa.fic", " Casa \r\nla casa\r\nla maison\r\n");  // ANSI
+  const QuillaneRun run = RunExport({"anki", folder / "Fiches", folder / "collection.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, folder / "collection.txt\n");
+
+  const AnkiText text = ReadAnkiText(folder.Read("collection.txt"));
+  EXPECT_EQ(text.headers.at("separator"), "tab");
+  EXPECT_EQ(text.headers.at("deck column"), "3");
+  EXPECT_EQ(text.headers.at("guid column"), "4");
+  EXPECT_EQ(text.headers.count("columns"), 0u);
+  std::vector<std::vector<std::string>> pairs_and_decks;
+  std::set<std::string> guids;
+  for (const std::vector<std::string>& note : text.notes) {
+    ASSERT_EQ(note.size(), 4u);
+    pairs_and_decks.push_back({note[0], note[1], note[2]});
+    guids.insert(note[3]);
+  }
+  EXPECT_EQ(pairs_and_decks, (std::vector<std::vector<std::string>>{
+                                 {"#chat", "\"cat\"", "Fiches::Animaux"},
+                                 {"le chien", "the dog", "Fiches::Animaux"},
+                                 {"la casa", "la maison", "Fiches::espagnol::Casa"},
+                                 {"ser", "être", "Fiches::espagnol::Verbos：：irregulares"}}));
+  EXPECT_EQ(guids.size(), 4u);
+
+  // Never overwritten: the next export takes the next free name.
+  const QuillaneRun again =
+      RunExport({"anki", "--deck", "Langues", folder / "Fiches", folder / "collection.txt"});
+  EXPECT_EQ(again.out, folder / "collection+.txt\n");
+  EXPECT_EQ(ReadAnkiText(folder.Read("collection+.txt")).notes.at(0).at(2), "Langues::Animaux");
+}
+
+TEST(ExportCommand, AnkiUsageAndFilesThatCannotBeWritten) {
+  TempFolder folder;
+  const std::string fiches = folder.MakeFolder("Fiches");
+  folder.Write("Fiches/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"anki", fiches},
+           {"--deck", "D", "tsv", fiches, folder / "out"},
+           {"--locales", "fr,en", "anki", fiches, folder / "c.txt"},
+           {"anki", fiches, folder / "c.txt", "--deck"},
+           {"anki", "--deck", " :: ", fiches, folder / "c.txt"},
+           {"anki", folder / "missing", folder / "c.txt"},
+           {"anki", fiches, folder / "missing/c.txt"},
+           {"anki", fiches, folder.path()},
+           {"anki", fiches, ""}}) {
+    const QuillaneRun run = RunExport(args);
+    EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(RunExport({"anki", "--deck", " :: ", fiches, folder / "c.txt"}).err,
+            "Nom de paquet vide / Empty deck name:  :: \n");
+
+  // A full disk: the run fails and leaves no file, named or not.
+  folder.Write("Fiches/big.fic", FicheBytes(std::vector<std::u16string>(20000, u"mot")));
+  QuillaneOptions limited;
+  limited.file_size_limit = 4096;
+  const std::string out = folder.MakeFolder("out");
+  const QuillaneRun full = RunExport({"anki", fiches, out + "/c.txt"}, limited);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(full.err, "Impossible de créer le fichier " + out + "/c.txt.\n");
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST(ExportCommand, HelpShowsTheCommand) {

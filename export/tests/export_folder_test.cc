@@ -41,8 +41,7 @@ TEST(ExportFolderTest, MirrorsTheWalkedFoldersIntoMissingOutputFolders) {
 
   EXPECT_THAT(Export(file_system, "/fiches", "/out/new"),
               ElementsAre("/out/new/A.tsv", "/out/new/b.tsv", "/out/new/sub/deep/c.tsv"));
-  EXPECT_EQ(file_system.Contents("/out/new/b.tsv"),
-            "#separator:tab\n#html:false\n#columns:Terme\tTraduction\nx\ty\n");
+  EXPECT_EQ(file_system.Contents("/out/new/b.tsv"), "#separator:tab\n#html:false\nx\ty\n");
   // Folders are made only where a file goes.
   EXPECT_THAT(file_system.Names("/out/new"), ElementsAre("A.tsv", "b.tsv", "sub"));
   EXPECT_THAT(file_system.Names("/out/new/sub"), ElementsAre("deep"));

@@ -1,14 +1,18 @@
 #include "export/tsv_writer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/utf.h"
+#include "testing/anki_text.h"
+
 namespace quillane {
 namespace {
 
-constexpr char kHeader[] = "#separator:tab\n#html:false\n#columns:Terme\tTraduction\n";
+constexpr char kHeader[] = "#separator:tab\n#html:false\n";
 
 FicheLines Fiche(const std::vector<std::u16string>& lines) {
   FicheLines fiche;
@@ -27,11 +31,37 @@ TEST(TsvWriterTest, TitleOnlyOrNoLinesGivesTheHeaderAlone) {
   EXPECT_EQ(TsvBytes(FicheLines()), kHeader);
 }
 
-TEST(TsvWriterTest, TabsBecomeSpacesAndLeadingQuotesAreQuoted) {
-  EXPECT_EQ(TsvBytes(Fiche({u"T", u"a\tb\t", u"\"quoted\" word", u"say \"hi\"", u"\""})),
+TEST(TsvWriterTest, TabsBecomeSpacesAndLeadingQuotesAndHashesAreQuoted) {
+  EXPECT_EQ(TsvBytes(Fiche({u"T", u"a\tb\t", u"\"quoted\" word", u"say \"hi\"", u"\"", u"#tag",
+                            u"x#\"", u"x", u"#\"a\""})),
             std::string(kHeader) +
                 "a b \t\"\"\"quoted\"\" word\"\n"
-                "say \"hi\"\t\"\"\"\"\n");
+                "say \"hi\"\t\"\"\"\"\n"
+                "\"#tag\"\tx#\"\n"
+                "x\t\"#\"\"a\"\"\"\n");
+}
+
+// Read by Anki's rules, the file gives back every pair: no term is taken for a
+// header line or a comment, whatever it holds.
+TEST(TsvWriterTest, AnkiReadsBackEveryPair) {
+  const std::vector<std::vector<std::string>> pairs = {{"#separator:comma", "séparateur"},
+                                                       {"#hashtag", "#mot-dièse"},
+                                                       {"chat, chien", "cat, dog"},
+                                                       {"\"citation\" dite", "a \"quote\""},
+                                                       {"#columns:Terme", ""}};
+  FicheLines fiche;
+  fiche.Append(u"Titre");
+  for (const std::vector<std::string>& pair : pairs) {
+    for (const std::string& text : pair) fiche.Append(Utf8ToUtf16(text));
+  }
+  const std::string bytes = TsvBytes(fiche);
+  const AnkiText read = ReadAnkiText(bytes);
+  EXPECT_EQ(read.notes, pairs) << bytes;
+  EXPECT_THAT(read.headers, testing::ElementsAre(testing::Pair("html", "false"),
+                                                 testing::Pair("separator", "tab")));
+  // No line but the two header lines begins with "#".
+  EXPECT_TRUE(bytes.starts_with(kHeader));
+  EXPECT_EQ(bytes.find("\n#", std::string(kHeader).size() - 1), std::string::npos) << bytes;
 }
 
 TEST(TsvWriterTest, KeepsEveryOtherCharacterAsUtf8) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -68,6 +69,35 @@ TEST_P(WriteNewFileTest, FailsInAFolderItMayNotWrite) {
   EXPECT_EQ(WriteNewFile(fd_, "voc.fic", "a", GetParam()), NewFileResult::kFailed);
   std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(Entries(folder_), std::set<std::string>{"keep.fic"});
+}
+
+// A pending file shows under no name until placed, is placed whole, leaves
+// what has the name alone (so another name can be tried) and leaves nothing
+// when dropped.
+TEST_P(WriteNewFileTest, APendingFileAppearsWholeUnderAFreeName) {
+  folder_.Write("voc.txt", "old");
+  folder_.MakeFolder("dir.txt");
+  std::unique_ptr<PendingFile> file = StartNewFile(fd_, GetParam());
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("one "));
+  EXPECT_TRUE(file->Write("two"));
+  for (const std::string& entry : Entries(folder_)) {  // a temporary name is hidden
+    EXPECT_TRUE(entry.starts_with(".") || entry == "voc.txt" || entry == "dir.txt") << entry;
+  }
+  EXPECT_EQ(file->Place("voc.txt"), NewFileResult::kTaken);
+  EXPECT_EQ(file->Place("dir.txt"), NewFileResult::kTaken);
+  EXPECT_EQ(file->Place("voc+.txt"), NewFileResult::kWritten);
+  file.reset();
+  EXPECT_EQ(folder_.Read("voc.txt"), "old");
+  EXPECT_EQ(folder_.Read("voc+.txt"), "one two");
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"voc.txt", "dir.txt", "voc+.txt"}));
+
+  std::unique_ptr<PendingFile> dropped = StartNewFile(fd_, GetParam());
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(dropped->Write("never named"));
+  dropped.reset();
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"voc.txt", "dir.txt", "voc+.txt"}));
+  EXPECT_FALSE(StartNewFile(-1, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, WriteNewFileTest,

@@ -1,0 +1,270 @@
+#include "export/anki_export.h"
+
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
+#include "export/anki_notes.h"
+#include "export/tsv_writer.h"
+#include "fiche/fiche_lines.h"
+#include "platform/error.h"
+#include "platform/free_name.h"
+#include "platform/path.h"
+#include "platform/utf.h"
+#include "search/folder_walk.h"
+
+namespace quillane {
+
+namespace {
+
+// Output is handed to the file in pieces of about this size.
+constexpr size_t kWriteSize = size_t{1} << 20;
+// A folder's fiches are kept between its two passes up to this many bytes; the
+// others are read again.
+constexpr size_t kKeptBytes = size_t{8} << 20;
+// A title is decoded from this many first bytes when they hold a line end.
+constexpr size_t kTitleBytes = 4096;
+
+std::string PartOfName(std::string_view name) { return AnkiDeckPart(Utf8ToUtf16(name)); }
+
+// A fiche's base name as a deck name part; its whole name when that is empty.
+std::string BasePart(const std::string& name) {
+  std::string part = PartOfName(std::string_view(name).substr(0, name.size() - 4));
+  return part.empty() ? PartOfName(name) : part;
+}
+
+// Counts the fiches of a walk.
+class FicheCounter : public WalkVisitor {
+ public:
+  void OnFolder(const std::string&, bool) override {}
+  void OnFiche(const std::shared_ptr<const Folder>&, const std::string&,
+               const std::string&) override {
+    ++count;
+  }
+  size_t count = 0;
+};
+
+// Writes the notes of each folder's fiches as the walk gives them.
+class AnkiWriter : public WalkVisitor {
+ public:
+  AnkiWriter(AnkiExportPlan& plan, const AnkiExportSetup& setup, const ExportObserver& observer,
+             size_t total)
+      : plan_(plan), setup_(setup), observer_(observer), total_(total) {
+    out_ = kAnkiHeader;
+  }
+
+  void OnFolder(const std::string& path, bool entered) override {
+    WriteFolder();
+    if (first_folder_) {
+      root_entered_ = entered;
+    } else if (!entered && observer_.folder_not_entered) {
+      observer_.folder_not_entered(path);
+    }
+    first_folder_ = false;
+  }
+  void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+               const std::string& path) override {
+    folder_ = folder;
+    Fiche& fiche = fiches_.emplace_back();
+    fiche.name = name;
+    fiche.path = path;
+  }
+
+  // Writes what is left, names the file and returns its path.
+  std::string Finish() {
+    WriteFolder();
+    if (!root_entered_) throw FolderNotFound(plan_.folder);
+    Write();
+    const std::string name = PlaceUnderFreeName(setup_.file_system, *plan_.target, *plan_.file,
+                                                plan_.base, plan_.ending);
+    return JoinPath(plan_.target->path(), name);
+  }
+
+ private:
+  struct Fiche {
+    std::string name;
+    std::string path;
+    std::string deck_part;      // the title's part of the deck name
+    bool read = true;           // false once it could not be read
+    size_t kept_at = kNotKept;  // where its bytes are in kept_
+    size_t kept_size = 0;
+  };
+  static constexpr size_t kNotKept = std::string::npos;
+
+  // ReadBytes reads the bytes of a fiche of the folder in hand into bytes_;
+  // Decode decodes a fiche's `bytes` into fiche_ (only the first `prefix` bytes
+  // when they hold a line end: enough for the title). Each reports the fiche
+  // when it cannot be read or would not fit in memory.
+  bool ReadBytes(Fiche& fiche) {
+    fiche.read = setup_.file_system.ReadFile(*folder_, fiche.name, bytes_,
+                                             FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
+    return fiche.read || NotRead(fiche);
+  }
+  bool Decode(Fiche& fiche, std::string_view bytes, size_t prefix = std::string::npos) {
+    try {
+      fiche_.Decode(bytes.substr(0, prefix), setup_.code_page);
+      if (fiche_.Count() < 2 && prefix < bytes.size()) fiche_.Decode(bytes, setup_.code_page);
+      return true;
+    } catch (const std::bad_alloc&) {
+      fiche.read = false;
+      return NotRead(fiche);
+    }
+  }
+  bool NotRead(const Fiche& fiche) {
+    if (observer_.fiche_not_opened) observer_.fiche_not_opened(fiche.path);
+    return false;
+  }
+
+  // The deck name of the folder in hand, "::" after it.
+  std::string FolderDeck() const {
+    std::string deck = plan_.root_deck + "::";
+    std::string_view relative = folder_->path();
+    relative.remove_prefix(std::min(relative.size(), plan_.folder.size()));
+    while (!relative.empty()) {
+      if (relative.front() == '/') relative.remove_prefix(1);
+      const std::string_view name = relative.substr(0, relative.find('/'));
+      relative.remove_prefix(name.size());
+      if (name.empty()) continue;
+      const std::string part = PartOfName(name);
+      deck += part.empty() ? "_" : part;
+      deck += "::";
+    }
+    return deck;
+  }
+
+  // The fiche's path below the exported folder.
+  std::string RelativePath(const Fiche& fiche) const {
+    std::string_view path = fiche.path;
+    path.remove_prefix(std::min(path.size(), plan_.folder.size()));
+    while (path.starts_with('/')) path.remove_prefix(1);
+    return std::string(path);
+  }
+
+  // Both passes over the fiches of the folder in hand: their titles, which
+  // decide the deck names, then their notes.
+  void WriteFolder() {
+    if (fiches_.empty()) return;
+    std::unordered_map<std::u16string, size_t> titles;
+    kept_.clear();
+    for (Fiche& fiche : fiches_) {
+      if (!ReadBytes(fiche) || !Decode(fiche, bytes_, kTitleBytes)) continue;
+      fiche.deck_part = AnkiDeckPart(fiche_.Line(0));
+      if (fiche.deck_part.empty()) fiche.deck_part = BasePart(fiche.name);
+      ++titles[AnkiDeckKey(fiche.deck_part)];
+      if (kept_.size() + bytes_.size() <= kKeptBytes) {
+        fiche.kept_at = kept_.size();
+        fiche.kept_size = bytes_.size();
+        kept_ += bytes_;
+      }
+    }
+    const std::string folder_deck = FolderDeck();
+    for (Fiche& fiche : fiches_) {
+      ++done_;
+      if (observer_.progress) observer_.progress(done_, std::max(done_, total_));
+      if (!fiche.read) continue;
+      if (fiche.kept_at != kNotKept) {
+        if (!Decode(fiche, std::string_view(kept_).substr(fiche.kept_at, fiche.kept_size))) {
+          continue;
+        }
+      } else if (!ReadBytes(fiche) || !Decode(fiche, bytes_)) {
+        continue;
+      }
+      std::string deck = folder_deck + fiche.deck_part;
+      if (titles[AnkiDeckKey(fiche.deck_part)] > 1) deck += " (" + BasePart(fiche.name) + ")";
+      WriteNotes(deck, RelativePath(fiche));
+    }
+    fiches_.clear();
+    folder_.reset();
+  }
+
+  void WriteNotes(std::string_view deck, const std::string& fiche_path) {
+    deck_field_.clear();
+    AppendTsvField(deck, deck_field_);
+    ranks_.clear();
+    for (size_t k = 1; k < fiche_.Count(); k += 2) {
+      const std::u16string_view term = fiche_.Line(k);
+      AppendTsvField(term, utf8_, out_);
+      out_ += '\t';
+      AppendTsvField(fiche_.Line(k + 1), utf8_, out_);
+      out_ += '\t';
+      out_ += deck_field_;
+      out_ += '\t';
+      out_ += AnkiGuid(plan_.root_deck, fiche_path, term, ranks_[term]++);
+      out_ += '\n';
+      if (out_.size() >= kWriteSize) Write();
+    }
+  }
+
+  void Write() {
+    if (!plan_.file->Write(out_)) {
+      throw CannotCreateFile(JoinPath(plan_.target->path(), plan_.base + plan_.ending));
+    }
+    out_.clear();
+  }
+
+  AnkiExportPlan& plan_;
+  const AnkiExportSetup& setup_;
+  const ExportObserver& observer_;
+  const size_t total_;
+  size_t done_ = 0;
+  bool first_folder_ = true;
+  bool root_entered_ = false;
+  std::shared_ptr<const Folder> folder_;  // the folder whose fiches are in hand
+  std::vector<Fiche> fiches_;
+  FicheLines fiche_;
+  std::string bytes_;  // the fiche last read
+  std::string kept_;   // the bytes of the folder's first fiches, between the passes
+  std::unordered_map<std::u16string_view, size_t> ranks_;  // views into fiche_
+  std::string out_, utf8_, deck_field_;
+};
+
+}  // namespace
+
+AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file,
+                              const std::optional<std::string>& deck, FileSystem& file_system) {
+  AnkiExportPlan plan;
+  plan.folder = folder;
+  if (!file_system.OpenFolder(folder)) throw FolderNotFound(folder);
+
+  const std::string deck_name = deck ? *deck : folder.substr(folder.rfind('/') + 1);
+  for (size_t at = 0;;) {
+    const size_t end = std::min(deck_name.find("::", at), deck_name.size());
+    const std::string part = PartOfName(std::string_view(deck_name).substr(at, end - at));
+    if (part.empty()) {
+      throw Error("Nom de paquet vide / Empty deck name: " + PrintableUtf8(deck_name));
+    }
+    plan.root_deck += (plan.root_deck.empty() ? "" : "::") + part;
+    if (end == deck_name.size()) break;
+    at = end + 2;
+  }
+
+  const size_t slash = file.rfind('/');
+  const std::string name = file.substr(slash + 1);
+  if (name.empty() || file_system.KindOf(file) == PathKind::kFolder) throw CannotCreateFile(file);
+  const size_t dot = name.rfind('.');
+  plan.base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  plan.ending = name.substr(plan.base.size());
+  plan.target = file_system.OpenFolder(slash == 0 ? "/" : file.substr(0, slash));
+  if (plan.target) plan.file = file_system.StartNewFile(*plan.target);
+  if (!plan.file) throw CannotCreateFile(file);
+  return plan;
+}
+
+std::string ExportAnki(AnkiExportPlan& plan, const AnkiExportSetup& setup,
+                       const ExportObserver& observer) {
+  size_t total = 0;
+  if (observer.progress) {
+    FicheCounter counter;
+    WalkFolders(plan.folder, setup.file_system, setup.collation, counter);
+    total = counter.count;
+    observer.progress(0, total);
+  }
+  AnkiWriter writer(plan, setup, observer, total);
+  WalkFolders(plan.folder, setup.file_system, setup.collation, writer);
+  const std::string path = writer.Finish();
+  plan.file.reset();
+  if (observer.file_written) observer.file_written(path);
+  return path;
+}
+
+}  // namespace quillane
