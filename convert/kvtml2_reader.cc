@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fiche/encoding.h"
 #include "platform/error.h"
 #include "platform/utf.h"
 
@@ -27,12 +28,6 @@ constexpr char16_t kLineSeparator = u'\u2028';
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr bool IsXmlSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return (x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x) == (y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y);
-  });
-}
 
 // The encoding that the XML declaration opening `bytes` names (read as ASCII):
 // <?xml version="1.0" encoding="NAME"?>. Empty when there is no declaration or
@@ -61,15 +56,68 @@ std::string_view DeclaredEncoding(std::string_view bytes) {
   return {};
 }
 
-// True when `bytes` are to be UTF-8 by their own account: a UTF-8 byte order
-// mark, or no other one and no zero among the first two bytes (which make
-// expat read UTF-16), and a declaration of UTF-8 or of no encoding.
-bool ClaimsUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8ByteOrderMark)) return true;
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return false;
-  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return false;
-  const std::string_view encoding = DeclaredEncoding(bytes);
-  return encoding.empty() || EqualsIgnoringAsciiCase(encoding, "UTF-8");
+// How the bytes of a file are to be read, by their own account: the byte order
+// mark, else the first bytes, else the XML declaration.
+struct SourceEncoding {
+  enum class Kind {
+    kUtf8,       // UTF-8 (read in the code page when it is not valid UTF-8)
+    kUtf16,      // UTF-16, which expat reads itself
+    kConverter,  // `name`, transcoded by ICU
+    kUnknown,    // `name`, which no converter knows
+  };
+  Kind kind;
+  std::string name;
+  size_t byte_order_mark = 0;  // bytes to drop before transcoding
+};
+
+SourceEncoding FindEncoding(std::string_view bytes) {
+  using Kind = SourceEncoding::Kind;
+  using namespace std::literals;
+  if (bytes.starts_with(kUtf8ByteOrderMark)) return {Kind::kUtf8, {}};
+  // UTF-32 before UTF-16, whose marks start theirs; a "<" as 00 00 00 3C or
+  // 3C 00 00 00 tells UTF-32 without a mark.
+  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return {Kind::kConverter, "UTF-32BE", 4};
+  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return {Kind::kConverter, "UTF-32LE", 4};
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return {Kind::kUtf16, {}};
+  if (bytes.starts_with("\0\0\0<"sv)) return {Kind::kConverter, "UTF-32BE"};
+  if (bytes.starts_with("<\0\0\0"sv)) return {Kind::kConverter, "UTF-32LE"};
+  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return {Kind::kUtf16, {}};
+  const std::string declared(DeclaredEncoding(bytes));
+  if (declared.empty()) return {Kind::kUtf8, {}};
+  const std::string converter = ConverterName(declared);
+  if (converter.empty()) return {Kind::kUnknown, declared};
+  if (converter == "UTF-8") return {Kind::kUtf8, {}};
+  return {Kind::kConverter, declared};
+}
+
+// `bytes` in the encoding `name` as UTF-8: an ANSI code page as the code page
+// reads it (every byte of a single-byte page kept, as on Win32), any other
+// encoding through its converter.
+std::string Utf8FromEncoding(std::string_view bytes, const std::string& name) {
+  std::string utf8;
+  if (CodePage::Classify(name) == CodePageKind::kAnsi) {
+    CodePage::Open(name).AppendUtf8FromAnsi(bytes, utf8);
+  } else {
+    AppendUtf8FromEncoding(bytes, name, utf8);
+  }
+  return utf8;
+}
+
+// Each byte as the character of its value (ISO-8859-1), as UTF-8: enough to
+// find the root of a file in an unknown encoding, whose markup is ASCII.
+std::string Utf8FromBytes(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 // A fiche line from an XML text: leading and trailing white space removed, each
@@ -166,9 +214,13 @@ using Entry = std::vector<Translation>;
 class Kvtml2Parser {
  public:
   // `encoding`: the one to read the bytes in whatever they declare; null to
-  // follow their byte order mark and declaration.
-  Kvtml2Parser(const std::string& path, const char* encoding)
-      : path_(path), parser_(XML_ParserCreate(encoding)) {
+  // follow their byte order mark and declaration. `unknown_encoding`: when not
+  // empty, the encoding that the file declares and no converter knows; a
+  // version 2 root then makes the file unreadable.
+  Kvtml2Parser(const std::string& path, const char* encoding, std::string unknown_encoding)
+      : path_(path),
+        parser_(XML_ParserCreate(encoding)),
+        unknown_encoding_(std::move(unknown_encoding)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
@@ -178,7 +230,6 @@ class Kvtml2Parser {
     // parameter entity parsing keeps expat's default (never).
     XML_SetEntityDeclHandler(parser_, OnEntityDeclaration);
     XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
-    XML_SetUnknownEncodingHandler(parser_, OnUnknownEncoding, this);
   }
   ~Kvtml2Parser() { XML_ParserFree(parser_); }
   Kvtml2Parser(const Kvtml2Parser&) = delete;
@@ -287,31 +338,14 @@ class Kvtml2Parser {
     static_cast<Kvtml2Parser*>(data)->Fail(XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY));
   }
 
-  // Encodings that expat does not know itself: any single-byte code page.
-  static int XMLCALL OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info) {
-    int status = XML_STATUS_ERROR;
-    Guarded(data, [&](Kvtml2Parser&) {
-      try {
-        const CodePage page = CodePage::Open(name);
-        if (page.IsDoubleByte()) return;
-        for (int byte = 0; byte < 256; ++byte) {
-          info->map[byte] = page.FromAnsi(std::string(1, static_cast<char>(byte)))[0];
-        }
-        info->data = nullptr;
-        info->convert = nullptr;
-        info->release = nullptr;
-        status = XML_STATUS_OK;
-      } catch (const Error&) {
-        // Not a code page: expat reports the unknown encoding.
-      }
-    });
-    return status;
-  }
-
   void Start(std::string_view name, const XML_Char** attributes) {
     if (roles_.empty()) {
       version2_ = name == "kvtml" && IsVersion2(attributes);
       roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
+      if (version2_ && !unknown_encoding_.empty() && failure_.empty()) {
+        failure_ = "unknown encoding \"" + ValidUtf8(unknown_encoding_) + "\"";
+        failure_line_ = 1;  // the XML declaration's
+      }
       // Only a version 2 root goes on, and only when nothing before it failed.
       if (!version2_ || !failure_.empty()) XML_StopParser(parser_, XML_FALSE);
       return;
@@ -352,6 +386,7 @@ class Kvtml2Parser {
 
   const std::string path_;
   const XML_Parser parser_;
+  const std::string unknown_encoding_;
   bool version2_ = false;    // the root is a version 2 <kvtml>
   std::vector<Role> roles_;  // of the open elements, the root first
   std::string text_;         // the character data of the open title or text
@@ -371,16 +406,30 @@ class Kvtml2Parser {
 
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
                                             const CodePage& code_page, bool& read_as_code_page) {
+  using Kind = SourceEncoding::Kind;
   read_as_code_page = false;
+  const SourceEncoding encoding = FindEncoding(bytes);
   // Never guessed from expat's "invalid token", which plain syntax errors give too.
-  const bool mislabelled = ClaimsUtf8(bytes) && !IsValidUtf8(bytes);
+  const bool mislabelled = encoding.kind == Kind::kUtf8 && !IsValidUtf8(bytes);
+  // Expat reads UTF-16 itself; every other text reaches it as UTF-8, whatever
+  // its declaration names, so the root is found in any encoding (even one that
+  // no converter knows: its markup is ASCII).
   std::string transcoded;
-  if (mislabelled) {
+  if (encoding.kind == Kind::kUtf8) {
     if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    code_page.AppendUtf8FromAnsi(bytes, transcoded);
+    if (mislabelled) {
+      code_page.AppendUtf8FromAnsi(bytes, transcoded);
+      bytes = transcoded;
+    }
+  } else if (encoding.kind == Kind::kConverter) {
+    transcoded = Utf8FromEncoding(bytes.substr(encoding.byte_order_mark), encoding.name);
+    bytes = transcoded;
+  } else if (encoding.kind == Kind::kUnknown) {
+    transcoded = Utf8FromBytes(bytes);
     bytes = transcoded;
   }
-  Kvtml2Parser parser(path, mislabelled ? "UTF-8" : nullptr);
+  Kvtml2Parser parser(path, encoding.kind == Kind::kUtf16 ? nullptr : "UTF-8",
+                      encoding.kind == Kind::kUnknown ? encoding.name : std::string());
   if (!parser.Parse(bytes)) return std::nullopt;
   read_as_code_page = mislabelled;
   return parser.Fiche(code_page);

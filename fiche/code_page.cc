@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "fiche/nfc.h"
 #include "platform/error.h"
 #include "platform/utf.h"
 
@@ -74,6 +75,14 @@ bool IsAnsi(UConverter* cnv) {
   return true;
 }
 
+// Runs `convert` on `text`, then, when it met a unit that may compose (it
+// returns true) and the text is not in NFC, again on the composed text: text
+// already in NFC, the usual case, is converted once, with no other pass.
+template <typename Convert>
+void InNfc(std::u16string_view text, Convert convert) {
+  if (convert(text) && !IsQuickNfc(text)) convert(ComposeNfc(text));
+}
+
 }  // namespace
 
 CodePageKind CodePage::Classify(std::string_view name) {
@@ -88,15 +97,15 @@ struct CodePage::Tables {
   std::string name;
   bool double_byte = false;
   std::array<bool, 256> lead{};
-  std::vector<char16_t> from_code;           // ANSI code -> unit (U+FFFD when none)
-  std::vector<uint16_t> to_code;             // unit -> ANSI code (exact or substitute)
-  std::vector<uint16_t> upper_code;          // ANSI code -> upper-case ANSI code
-  std::vector<unsigned char> to_upper_byte;  // single-byte pages: unit -> upper byte
+  std::vector<char16_t> from_code;   // ANSI code -> unit (U+FFFD when none)
+  std::vector<uint16_t> to_code;     // unit -> ANSI code (exact or substitute)
+  std::vector<uint16_t> upper_code;  // ANSI code -> upper-case ANSI code
+  // Single-byte pages: unit -> upper byte, and kNotOneCharacter.
+  std::vector<uint16_t> to_upper_byte;
 };
 
-CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
+CodePage CodePage::Open(std::string_view name) {
   const std::string name_text(name);
-  const std::string locale(case_locale);
   const Converter cnv = OpenConverter(name_text);
   if (!cnv) throw Error("Page de code inconnue / Unknown code page: " + name_text);
   if (!IsAnsi(cnv.get())) {
@@ -175,17 +184,20 @@ CodePage CodePage::Open(std::string_view name, std::string_view case_locale) {
     const UChar unit = t->from_code[code];
     UChar upper[4];
     status = U_ZERO_ERROR;
-    const int32_t n = u_strToUpper(upper, 4, &unit, 1, locale.c_str(), &status);
+    // "": the root rules, never those of the default locale.
+    const int32_t n = u_strToUpper(upper, 4, &unit, 1, "", &status);
     if (U_FAILURE(status) || n != 1 || upper[0] == unit || !has[upper[0]]) continue;
     const uint16_t upper_code = t->to_code[upper[0]];
     if ((upper_code > 0xFF) == (code > 0xFF)) t->upper_code[code] = upper_code;
   }
   if (!t->double_byte) {
+    const std::array<bool, 0x10000>& starters = NfcStarters();
     t->to_upper_byte.resize(65536);
     for (int u = 0; u < 65536; ++u) {
-      t->to_upper_byte[u] = IsSurrogate(static_cast<char16_t>(u))
+      const uint16_t byte = IsSurrogate(static_cast<char16_t>(u))
                                 ? kQuestionMark
-                                : static_cast<unsigned char>(t->upper_code[t->to_code[u]]);
+                                : static_cast<uint8_t>(t->upper_code[t->to_code[u]]);
+      t->to_upper_byte[u] = byte | (starters[u] ? 0 : kNotOneCharacter);
     }
   }
   return CodePage(std::move(t));
@@ -200,7 +212,7 @@ const std::string& CodePage::name() const { return tables_->name; }
 bool CodePage::IsDoubleByte() const { return tables_->double_byte; }
 bool CodePage::IsLeadByte(unsigned char byte) const { return tables_->lead[byte]; }
 
-const unsigned char* CodePage::SingleByteUpperTable() const {
+const uint16_t* CodePage::SingleByteUpperTable() const {
   return tables_->double_byte ? nullptr : tables_->to_upper_byte.data();
 }
 
@@ -211,11 +223,17 @@ std::string CodePage::ToAnsi(std::u16string_view text) const {
 }
 
 void CodePage::ToAnsi(std::u16string_view text, std::string& out) const {
+  InNfc(text, [&](std::u16string_view nfc) { return ToAnsiAsItIs(nfc, out); });
+}
+
+bool CodePage::ToAnsiAsItIs(std::u16string_view text, std::string& out) const {
   const Tables& t = *tables_;
   out.resize(text.size() * (t.double_byte ? 2 : 1));
   size_t j = 0;
+  bool may_compose = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    may_compose |= c >= kFirstUnitThatMayCompose;
     if (IsSurrogate(c)) {
       if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
       out[j++] = kQuestionMark;
@@ -226,6 +244,7 @@ void CodePage::ToAnsi(std::u16string_view text, std::string& out) const {
     out[j++] = static_cast<char>(code & 0xFF);
   }
   out.resize(j);
+  return may_compose;
 }
 
 std::u16string CodePage::FromAnsi(std::string_view ansi) const {
@@ -297,15 +316,20 @@ void CodePage::ToAnsiUpper(std::u16string_view text, std::string& out) const {
     UpperCase(out);
     return;
   }
-  const unsigned char* table = t.to_upper_byte.data();
-  out.resize(text.size());
-  size_t j = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-    out[j++] = static_cast<char>(table[c]);
-  }
-  out.resize(j);
+  const uint16_t* table = t.to_upper_byte.data();
+  InNfc(text, [&](std::u16string_view nfc) {
+    out.resize(nfc.size());
+    size_t j = 0;
+    unsigned marks = 0;
+    for (size_t i = 0; i < nfc.size(); ++i) {
+      const char16_t c = nfc[i];
+      if (IsHighSurrogate(c) && i + 1 < nfc.size() && IsLowSurrogate(nfc[i + 1])) ++i;
+      marks |= table[c];
+      out[j++] = static_cast<char>(table[c]);
+    }
+    out.resize(j);
+    return (marks & kNotOneCharacter) != 0;
+  });
 }
 
 std::string CodePage::ToAnsiUpper(std::u16string_view text) const {

@@ -3,6 +3,7 @@
 #ifndef QUILLANE_FICHE_CODE_PAGE_H_
 #define QUILLANE_FICHE_CODE_PAGE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +22,10 @@ enum class CodePageKind {
 // Copies are cheap and share the tables; all methods are const and thread-safe.
 class CodePage {
  public:
-  // Opens the code page of an ICU converter name. `case_locale` is the locale
-  // whose upper-case rules apply ("tr_TR" upper-cases i to U+0130 where the code
-  // page has it); empty means the root rules.
+  // Opens the code page of an ICU converter name. Its upper case is the same
+  // whatever the user's language: see UpperCase.
   // Throws Error unless Classify(name) is kAnsi.
-  static CodePage Open(std::string_view name, std::string_view case_locale = "");
+  static CodePage Open(std::string_view name);
 
   // kAnsi when ICU's converter `name` is an ANSI code page: its type is single-,
   // double- or multi-byte table (SBCS, LATIN_1, DBCS, MBCS), its longest
@@ -36,7 +36,6 @@ class CodePage {
   // to anything (windows-932 maps a few control bytes elsewhere).
   static CodePageKind Classify(std::string_view name);
 
-  // windows-1252 with the root upper-case rules.
   static const CodePage& Windows1252();
 
   const std::string& name() const;
@@ -44,10 +43,13 @@ class CodePage {
   // True when `byte` starts a two-byte character (never in a single-byte page).
   bool IsLeadByte(unsigned char byte) const;
 
-  // To ANSI. A character the code page has becomes its byte(s); one it lacks
-  // becomes the base letter of its canonical decomposition when the code page has
-  // that letter, else "?". A surrogate pair is one character and gives one "?",
-  // as does a lone surrogate. Never fails.
+  // To ANSI of the text composed to NFC (fiche/nfc.h), so that e + U+0301 is
+  // the letter é. A character the code page has becomes its byte(s); one it
+  // lacks becomes the base letter of its canonical decomposition when the code
+  // page has that letter, else "?". A surrogate pair is one character and gives
+  // one "?", as does a lone surrogate. Never fails (but for memory). Text
+  // already in NFC costs one quick check at most, and none when all its units
+  // are below U+0300.
   std::string ToAnsi(std::u16string_view text) const;
   void ToAnsi(std::u16string_view text, std::string& out) const;  // replaces `out`
 
@@ -63,24 +65,34 @@ class CodePage {
   // never held whole, so a long text costs only its UTF-8 form.
   void AppendUtf8FromAnsi(std::string_view ansi, std::string& out) const;
 
-  // ANSI upper case, in place: each character upper-cased by Unicode's simple
-  // mapping when the upper-case letter is in the code page with the same length;
-  // otherwise it stays. The length never changes.
+  // ANSI upper case, in place: each character upper-cased by Unicode's
+  // language-neutral mapping (ICU's root rules: i -> I under every locale,
+  // Turkish and Azerbaijani included; in windows-1254 dotless i -> I and I with
+  // dot stays) when the upper-case letter is in the code page with the same
+  // length; otherwise it stays. The length never changes.
   void UpperCase(std::string& ansi) const;
 
   // ToAnsi followed by UpperCase, in one pass for single-byte pages.
   void ToAnsiUpper(std::u16string_view text, std::string& out) const;  // replaces `out`
   std::string ToAnsiUpper(std::u16string_view text) const;
 
-  // For single-byte pages: the upper-case ANSI byte of every UTF-16 unit, with
-  // surrogate units giving "?"; null for double-byte pages. A hot loop may read
-  // it directly, handling surrogate pairs itself (a pair is one "?").
-  const unsigned char* SingleByteUpperTable() const;
+  // Set above the byte in SingleByteUpperTable for a unit that is not one
+  // character of the text as To ANSI takes it: a surrogate, or a unit that the
+  // composition to NFC may join to another or change.
+  static constexpr uint16_t kNotOneCharacter = 0x100;
+
+  // For single-byte pages: for every UTF-16 unit, its upper-case ANSI byte
+  // (surrogate units giving "?"), with kNotOneCharacter above it where that
+  // applies; null for double-byte pages. A hot loop may read it directly: text
+  // without a unit marked kNotOneCharacter converts unit by unit.
+  const uint16_t* SingleByteUpperTable() const;
 
   struct Tables;
 
  private:
   explicit CodePage(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+  // ToAnsi of `text` as it stands; true when it holds a unit that may compose.
+  bool ToAnsiAsItIs(std::u16string_view text, std::string& out) const;
   std::shared_ptr<const Tables> tables_;
 };
 

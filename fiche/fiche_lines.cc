@@ -19,13 +19,13 @@ namespace quillane {
 
 namespace {
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Decodes UTF-8 after its byte order mark into `out`, which has room for
-// bytes.size() units, and sets `count` to the units written. Returns false for
-// a character beyond U+FFFF or a sequence that lacks a continuation byte: the
-// text is then empty.
-bool DecodeUtf8(std::string_view bytes, char16_t* out, size_t& count) {
+// bytes.size() units, and returns the number of units written. A four-byte
+// sequence becomes its surrogate pair; each maximal ill-formed subpart (the
+// longest start of a well-formed sequence, or else one byte) becomes one
+// U+FFFD, as the Unicode Standard recommends and ICU's u_strFromUTF8WithSub
+// does. No sequence gives more units than it has bytes.
+size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   char16_t* o = out;
@@ -35,26 +35,44 @@ bool DecodeUtf8(std::string_view bytes, char16_t* out, size_t& count) {
     if (b < 0x80) {
       *o++ = b;
       ++i;
-    } else if (b < 0xC0 || b >= 0xF8) {
-      *o++ = 0xFFFD;  // a stray continuation byte, or no UTF-8 lead at all
-      ++i;
-    } else if (b < 0xE0) {
-      if (i + 1 >= n || !IsContinuation(s[i + 1])) return false;
-      const char16_t c = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
-      *o++ = c < 0x80 ? 0xFFFD : c;  // over-long forms
-      i += 2;
-    } else if (b < 0xF0) {
-      if (i + 2 >= n || !IsContinuation(s[i + 1]) || !IsContinuation(s[i + 2])) return false;
-      const char16_t c =
-          static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-      *o++ = (c < 0x800 || (c & 0xF800) == 0xD800) ? 0xFFFD : c;
-      i += 3;
-    } else {
-      return false;  // a four-byte sequence: a character beyond U+FFFF
+      continue;
     }
+    // The sequence's length, and the range of its second byte (Table 3-7 of
+    // the Unicode Standard); every later byte is 80..BF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    }
+    size_t taken = 1;  // the bytes of the sequence that are well-formed so far
+    if (length != 0 && i + 1 < n && s[i + 1] >= low && s[i + 1] <= high) {
+      taken = 2;
+      while (taken < length && i + taken < n && (s[i + taken] & 0xC0) == 0x80) ++taken;
+    }
+    if (taken < length || length == 0) {
+      *o++ = 0xFFFD;
+      i += taken;
+      continue;
+    }
+    char32_t c = b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) c = (c << 6) | (s[i + k] & 0x3F);
+    if (c >= 0x10000) {
+      *o++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(c);
+    }
+    i += length;
   }
-  count = static_cast<size_t>(o - out);
-  return true;
+  return static_cast<size_t>(o - out);
 }
 
 // Makes room for `n` elements, copying only those `v` holds. A big buffer
@@ -227,8 +245,7 @@ void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
   Reserve(units_, n);
   if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     units_.resize(n - 3);
-    size_t count = 0;
-    units_.resize(DecodeUtf8(bytes.substr(3), units_.data(), count) ? count : 0);
+    units_.resize(DecodeUtf8(bytes.substr(3), units_.data()));
   } else {
     units_.resize(n);
     units_.resize(ansi.FromAnsi(bytes, units_.data()));

@@ -26,14 +26,12 @@ class FicheLines {
 
   // Replaces the whole list by the lines of the file at `path`.
   // The encoding comes from the first bytes: FF FE UTF-16LE, FE FF UTF-16BE,
-  // EF BB BF UTF-8 (a character beyond U+FFFF or a cut sequence makes the whole
-  // text empty; any other ill-formed sequence becomes U+FFFD), else ANSI text in
-  // `ansi`. CR LF, CR, LF and U+2028 each end a line; LF then CR is two ends.
-  // Any content loads; U+0000 is an ordinary character.
-  // Throws CannotOpenFile when the file cannot be opened or read (a folder, no
-  // access) or would not fit in memory: a file is not read when three times its
-  // size is more than the memory this process can still take (MemoryFits). The
-  // list then keeps what it held.
+  // EF BB BF UTF-8 (a character beyond U+FFFF becomes its surrogate pair, each
+  // maximal ill-formed subpart one U+FFFD), else ANSI text in `ansi`. CR LF, CR, LF and U+2028 each
+  // end a line; LF then CR is two ends. Any content loads; U+0000 is an ordinary character. Throws
+  // CannotOpenFile when the file cannot be opened or read (a folder, no access) or would not fit in
+  // memory: a file is not read when three times its size is more than the memory this process can
+  // still take (MemoryFits). The list then keeps what it held.
   void Load(const std::string& path, const CodePage& ansi);
 
   // Replaces the list by the lines of the file `name` of `folder`, read and

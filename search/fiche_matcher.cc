@@ -62,10 +62,10 @@ FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, 
   for (char c : word_) in_word[static_cast<unsigned char>(c)] = true;
   const auto free = std::find(in_word.begin(), in_word.end(), false);
   if (free == in_word.end()) return;
-  const unsigned char* table = code_page.SingleByteUpperTable();
+  const uint16_t* table = code_page.SingleByteUpperTable();
   text_table_.assign(table, table + 65536);
   for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
-    text_table_[line_end] = static_cast<unsigned char>(free - in_word.begin());
+    text_table_[line_end] = static_cast<uint16_t>(free - in_word.begin());
   }
 }
 
@@ -146,12 +146,13 @@ void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& mat
 // of whole lines at a time, so that an offset in the bytes is the same offset in
 // those lines, and searches each block at once. Line ends become a byte that the
 // word lacks, so every occurrence lies inside one line, and the search goes on
-// from the next line after each one. A block that holds a surrogate is tested
-// line by line: a pair is one "?" in ANSI, so offsets would no longer agree.
+// from the next line after each one. A block that holds a surrogate, or text
+// not in NFC, is tested line by line: a pair is one "?" in ANSI and a
+// composition joins units, so offsets would no longer agree.
 void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
   const size_t count = lines.Count();
-  const unsigned char* table = text_table_.data();
+  const uint16_t* table = text_table_.data();
   for (size_t d = 1; d < count;) {
     // Lines d to e - 1: at least one, at most about kBlockUnits units more.
     const size_t begin = lines.LineStart(d);
@@ -168,13 +169,13 @@ void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
     text_buffer_.resize(end - begin);
     const char16_t* in = text.data() + begin;
     unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-    unsigned surrogates = 0;
+    unsigned marks = 0;
     for (size_t i = 0; i < end - begin; ++i) {
-      const char16_t c = in[i];
-      surrogates |= static_cast<unsigned>((c & 0xF800) == 0xD800);
-      out[i] = table[c];
+      const uint16_t entry = table[in[i]];
+      marks |= entry;
+      out[i] = static_cast<unsigned char>(entry);
     }
-    if (surrogates) {
+    if (marks & CodePage::kNotOneCharacter) {
       for (; d < e; ++d) {
         if (Matches(lines.Line(d))) matches.push_back(d);
       }

@@ -3,6 +3,7 @@
 #define QUILLANE_SEARCH_FICHE_MATCHER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,10 @@
 
 namespace quillane {
 
-// A line holds the word when the word's bytes, To ANSI then ANSI upper case,
-// occur in the line's bytes converted the same way; in a double-byte code page an
-// occurrence must start on a character, not on a trail byte. An empty word or an
-// empty line holds nothing. Not thread-safe: each thread keeps its own matcher.
+// A line holds the word when the word's bytes, To ANSI (of the text composed to
+// NFC) then ANSI upper case, occur in the line's bytes converted the same way; in a double-byte
+// code page an occurrence must start on a character, not on a trail byte. An empty word or an empty
+// line holds nothing. Not thread-safe: each thread keeps its own matcher.
 //
 // Time is linear in the lengths of the lines and of the word, whatever they hold.
 // Ordinary words are found at memchr speed (a scan for the word's rarest byte);
@@ -64,10 +65,10 @@ class FicheMatcher {
   // Double-byte pages: each byte of the word with, above it, 1 when it starts a
   // character, so that an occurrence in the same form of a line starts on one.
   std::optional<TwoWaySearch<char16_t>> two_way_on_characters_;
-  // Single-byte pages: the upper-case byte of every UTF-16 unit, with line ends
+  // Single-byte pages: SingleByteUpperTable of the code page, with line ends
   // as a byte that the word lacks, so that no occurrence in a whole text crosses
   // a line end; empty when the word holds every byte.
-  std::vector<unsigned char> text_table_;
+  std::vector<uint16_t> text_table_;
   mutable std::string line_buffer_;
   mutable std::u16string unit_buffer_;
   std::string text_buffer_;

@@ -1,7 +1,5 @@
 #include "search/result_list.h"
 
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <span>
 #include <thread>
 
+#include "fiche/nfc.h"
 #include "platform/huge_page_allocator.h"
 
 namespace quillane {
@@ -65,9 +64,9 @@ uint64_t BigEndian(const unsigned char* bytes) {
   return word;
 }
 
-// The shown form of texts, From ANSI of To ANSI. Most texts come back unchanged
-// and are shown as they are. The round trip of a result line is that of each of
-// its parts: no part can end inside a character of the code page.
+// The shown form of texts, From ANSI of To ANSI (which composes them to NFC). Most texts come back
+// unchanged and are shown as they are. The round trip of a result line is that of each of its
+// parts: no part can end inside a character of the code page.
 class ShownText {
  public:
   explicit ShownText(const CodePage& code_page)
@@ -96,16 +95,18 @@ class ShownText {
   enum : uint8_t { kUnknown, kKept, kChanged };
 
   // True when `text` is its own shown form; otherwise leaves that form in back_.
-  // To ANSI takes a text character by character and each character's bytes read
-  // back alone, so a text whose units each come back alone comes back whole:
-  // most texts need no conversion.
+  // To ANSI takes a text in NFC character by character and each character's
+  // bytes read back alone, so a text whose units each come back alone, and
+  // compose with nothing before them, comes back whole: most texts need no
+  // conversion.
   bool Kept(std::u16string_view text) {
     bool known_kept = true;
     for (char16_t unit : text) {
       uint8_t& kept = unit_kept_[unit];
       if (kept == kUnknown) {
-        // A surrogate is never kept: a pair is one character, shown as "?".
-        kept = !U16_IS_SURROGATE(unit) && RoundTrip({&unit, 1}) ? kKept : kChanged;
+        // A surrogate is never kept (a pair is one character, shown as "?"),
+        // nor a unit that may compose with the one before it.
+        kept = IsNfcStarter(unit) && RoundTrip({&unit, 1}) ? kKept : kChanged;
       }
       if (kept == kChanged) {
         known_kept = false;

@@ -23,8 +23,9 @@ extern const char16_t kNoSearchCaption[];
 struct ResultList {
   // Line 0 of the results memo: the raw header, unchanged.
   std::u16string header;
-  // The distinct result lines in sort order, as shown: each after To ANSI and
-  // From ANSI.
+  // The distinct result lines in sort order, as shown: each after To ANSI (of
+  // the text composed to NFC) and From ANSI, so lines that differ only in
+  // composition are one result.
   std::vector<std::u16string> results;
   // The real path of the fiche of each entry of `results`.
   std::vector<std::string> paths;

@@ -74,13 +74,12 @@ Settings ReadSettings() {
 }
 
 TextSetup OpenTextSetup(const Settings& settings) {
-  const std::string case_locale = EnvironmentLocale("LC_CTYPE");
   const std::string collation_locale = EnvironmentLocale("LC_COLLATE");
   const std::string shown = PrintableUtf8(settings.codepage);
   std::string warning;
   switch (CodePage::Classify(settings.codepage)) {
     case CodePageKind::kAnsi:
-      return {CodePage::Open(settings.codepage, case_locale), collation_locale, {}};
+      return {CodePage::Open(settings.codepage), collation_locale, {}};
     case CodePageKind::kUnknown:
       warning = "Réglage codepage inconnu : « " + shown +
                 " », windows-1252 est utilisée / Unknown codepage setting: \"" + shown +
@@ -92,7 +91,7 @@ TextSetup OpenTextSetup(const Settings& settings) {
                 shown + "\", windows-1252 is used";
       break;
   }
-  return {CodePage::Open("windows-1252", case_locale), collation_locale, warning};
+  return {CodePage::Open("windows-1252"), collation_locale, warning};
 }
 
 std::string StartWarnings(const Settings& settings, const TextSetup& text) {

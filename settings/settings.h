@@ -40,7 +40,8 @@ inline constexpr uint64_t kMaxSettingsBytes = uint64_t{1} << 20;
 // Never fails.
 Settings ReadSettings();
 
-// The ANSI code page that the programs run with, using the user's upper-case rules.
+// The ANSI code page that the programs run with, and the locale of the result
+// order (LC_COLLATE).
 struct TextSetup {
   CodePage code_page;
   std::string collation_locale;

@@ -37,6 +37,9 @@ struct QuillaneOptions {
   // A command that runs the tool: its arguments, then the tool's path and
   // arguments ({"/usr/bin/setpriv", "--reuid=65534", ...}); empty: none.
   std::vector<std::string> launcher;
+  // LC_ALL of the tool's environment: the locale need not be installed (ICU
+  // takes its name all the same).
+  std::string locale = "C.UTF-8";
 };
 
 inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
@@ -59,8 +62,8 @@ inline QuillaneRun RunQuillane(const std::vector<std::string>& args,
   std::string config_env =
       "XDG_CONFIG_HOME=" +
       (options.config_folder.empty() ? folder.MakeFolder("config") : options.config_folder);
-  char lc_all[] = "LC_ALL=C.UTF-8";
-  char* envp[] = {config_env.data(), lc_all, nullptr};
+  std::string lc_all = "LC_ALL=" + options.locale;
+  char* envp[] = {config_env.data(), lc_all.data(), nullptr};
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);

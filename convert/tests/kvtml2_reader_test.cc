@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using namespace std::literals;
 
 const std::string kFixtures = KVTML2_FIXTURES;
 
@@ -162,6 +163,72 @@ TEST(Kvtml2ReaderTest, DecodesSingleByteCodePageThatTheXmlDeclares) {
                         "<entries><entry><translation id=\"0\"><text>\x9C\x69l</text>"
                         "</translation></entry></entries></kvtml>"),
               ElementsAre("€", "œil", ""));
+}
+
+// Any encoding that a converter knows by the declared name or an alias; the
+// entries pass through the code page (windows-1252 here), the title does not.
+TEST(Kvtml2ReaderTest, DecodesEveryDeclaredEncoding) {
+  auto xml = [](const std::string& declared, const std::string& title, const std::string& term) {
+    return "<?xml version=\"1.0\" encoding=\"" + declared +
+           "\"?>\n<kvtml version=\"2.0\"><information><title>" + title +
+           "</title></information><entries><entry><translation id=\"0\"><text>" + term +
+           "</text></translation></entry></entries></kvtml>\n";
+  };
+  auto utf32 = [](const std::string& utf8, bool big_endian, bool byte_order_mark) {
+    std::u32string text;
+    for (const char16_t unit : Utf8ToUtf16(utf8)) text += unit;  // all below U+10000 here
+    std::string bytes;
+    if (byte_order_mark) bytes = big_endian ? std::string("\0\0\xFE\xFF", 4) : "\xFF\xFE\0\0"s;
+    for (const char32_t c : text) {
+      for (int k = 0; k < 4; ++k)
+        bytes += static_cast<char>(c >> (big_endian ? 24 - 8 * k : 8 * k));
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool read_as_code_page = false;
+  };
+  for (const Case& c : {
+           // Aliases of UTF-8 are UTF-8, mislabelled or not.
+           Case{xml("utf8", "\xC3\x89t\xC3\xA9", "caf\xC3\xA9"), {"Été", "café", ""}},
+           Case{xml("UTF8", "\xC3\x89t\xC3\xA9", "caf\xC3\xA9"), {"Été", "café", ""}},
+           Case{xml("utf8", "\xC9t\xE9", "caf\xE9"), {"Été", "café", ""}, true},
+           Case{xml("UTF8", "\xC9t\xE9", "caf\xE9"), {"Été", "café", ""}, true},
+           // Japanese entries pass through windows-1252 as "?" each.
+           Case{xml("Shift_JIS", "\x93\xFA\x96\x7B\x8C\xEA", "\x93\xFA\x96\x7B a"),
+                {"日本語", "?? a", ""}},
+           Case{xml("EUC-JP", "\xC6\xFC\xCB\xDC", "x"), {"日本", "x", ""}},
+           Case{xml("ASCII", "Voc", "a\x80"), {"Voc", "a?", ""}},  // U+FFFD is "?"
+           Case{xml("US-ASCII", "Voc", "chat"), {"Voc", "chat", ""}},
+           Case{xml("windows-1251", "\xEC\xE8\xF0", "\xE4\xEE\xEC"), {"мир", "???", ""}},
+           Case{xml("ISO-8859-15", "\xA4", "\xBD"), {"€", "œ", ""}},
+           Case{utf32(xml("UTF-32", "Été", "œil"), false, false), {"Été", "œil", ""}},
+           Case{utf32(xml("UTF-32", "Été", "œil"), true, false), {"Été", "œil", ""}},
+           Case{utf32(xml("UTF-32", "Été", "œil"), true, true), {"Été", "œil", ""}},
+           Case{utf32(xml("UTF-32", "Été", "œil"), false, true), {"Été", "œil", ""}},
+       }) {
+    const std::optional<Read> read = TryRead(c.bytes);
+    ASSERT_TRUE(read) << c.bytes;
+    EXPECT_EQ(*read, (Read{c.lines, c.read_as_code_page})) << c.bytes;
+  }
+}
+
+// An encoding that no converter knows: a version 2 root makes the file
+// unreadable; any other root leaves it to the line scan.
+TEST(Kvtml2ReaderTest, UnknownEncodingOfAVersion2RootIsUnreadable) {
+  const std::string rest = "<entries/></kvtml>\n";
+  EXPECT_EQ(ReadError("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n<!-- \xFF -->\n"
+                      "<kvtml version=\"2.0\">" +
+                      rest),
+            Unreadable("/voc/list.kvtml", 1, "unknown encoding \"x-no-such-code\""));
+  EXPECT_EQ(ReadError("<?xml version='1.0' encoding='UTF-9'?><kvtml version=\"2\">" + rest),
+            Unreadable("/voc/list.kvtml", 1, "unknown encoding \"UTF-9\""));
+  EXPECT_FALSE(
+      TryRead("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n"
+              "<kvtml version=\"1.0\" title=\"x\">" +
+              rest));
 }
 
 TEST(Kvtml2ReaderTest, ChoosesTermAndTranslationIdsFromDeclaredIdentifiers) {
@@ -357,7 +424,7 @@ TEST(Kvtml2ReaderTest, TheRootDecidesWhetherAFileIsVersion2) {
            Case{std::string(16, '\0'), false},
            Case{"<!-- unclosed <kvtml version=\"2.0\">", false},
            Case{"<kvtml version=\"2.0\" version=\"2.0\">", false},
-           Case{"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><kvtml version=\"2.0\">",
+           Case{"<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><kvtml version=\"1.0\">",
                 false},
            // An entity declaration fails only a version 2 file.
            Case{"<!DOCTYPE kvtml [<!ENTITY e \"x\">]>\n<kvtml version=\"1.0\">", false},

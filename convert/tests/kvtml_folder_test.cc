@@ -396,7 +396,7 @@ TEST(ConvertKvtmlFolder, OddNamesAndContentsGiveFichesWithoutTrouble) {
   const std::pair<std::string, L> fiches[] = {
       {"l'\xC3\xA9t\xC3\xA9 \"x\" \xFF.fic", {u"Voc", u"chat", u"cat"}},
       {"binary.fic", {u"Sans titre"}},
-      {"cut-utf8.fic", {u"Sans titre"}},
+      {"cut-utf8.fic", {u"T", u""}},  // the cut sequence is one U+FFFD
       {"huge.fic", {u"Sans titre", u""}},
       {"no-line-end.fic", {u"One line"}},
       {"utf16-bom.fic", {u"Sans titre", u""}},

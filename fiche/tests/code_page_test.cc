@@ -1,6 +1,7 @@
 #include "fiche/code_page.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <string>
 #include <utility>
@@ -42,6 +43,32 @@ TEST(CodePage, ToAnsiSubstitutes) {
   for (const Case& c : cases) EXPECT_EQ(Cp1252().ToAnsi(c.text), c.ansi);
 }
 
+// Text is composed to NFC before it enters the code page; a mark with no
+// composed form keeps its substitute.
+TEST(CodePage, DecomposedLettersAreComposedFirst) {
+  struct Case {
+    const char* page;
+    std::u16string text;
+    std::string ansi;
+    std::string upper;
+  } cases[] = {
+      {"windows-1252", u"e\u0301te\u0301", "\xE9t\xE9", "\xC9T\xC9"},
+      {"windows-1252", u"x\u0301 \u212B", "x? \xC5", "X? \xC5"},
+      {"windows-1252", u"\U0001F600e\u0301", "?\xE9", "?\xC9"},
+      {"windows-1250", u"r\u030C", "\xF8", "\xD8"},
+      {"windows-932", u"\u30AB\u3099e\u0301",
+       "\x83\x4B"
+       "e",
+       "\x83\x4B"
+       "E"},  // ガ
+  };
+  for (const Case& c : cases) {
+    const CodePage page = CodePage::Open(c.page);
+    EXPECT_EQ(page.ToAnsi(c.text), c.ansi) << c.page;
+    EXPECT_EQ(page.ToAnsiUpper(c.text), c.upper) << c.page;
+  }
+}
+
 TEST(CodePage, UpperCaseKeepsLengthAndCodePage) {
   struct Case {
     std::u16string text;
@@ -60,12 +87,35 @@ TEST(CodePage, UpperCaseKeepsLengthAndCodePage) {
   }
 }
 
-TEST(CodePage, TurkishUpperCaseWhereTheCodePageHasIt) {
-  const CodePage turkish = CodePage::Open("windows-1254", "tr_TR.UTF-8");
-  EXPECT_EQ(turkish.ToAnsiUpper(u"i"), "\xDD");  // İ
-  EXPECT_EQ(turkish.ToAnsiUpper(u"ı"), "I");
-  const CodePage western_tr = CodePage::Open("windows-1252", "tr_TR");
-  EXPECT_EQ(western_tr.ToAnsiUpper(u"i"), "i");  // İ is not in windows-1252
+// Upper case is the language-neutral mapping of the code page, whatever locale
+// ICU takes as its default (Turkish would map i to U+0130; C is en_US_POSIX).
+TEST(CodePage, UpperCaseIgnoresTheLocalesLanguage) {
+  struct Case {
+    const char* page;
+    std::u16string text;
+    std::string upper;
+  } cases[] = {
+      {"windows-1252", u"paris istanbul i", "PARIS ISTANBUL I"},
+      {"windows-1254", u"istanbul", "ISTANBUL"},
+      {"windows-1254", u"ı", "I"},     // dotless i
+      {"windows-1254", u"İ", "\xDD"},  // I with dot stays
+      {"windows-1254", u"ş", "\xDE"},  // S with cedilla
+  };
+  const std::string saved = uloc_getDefault();
+  for (const char* locale : {"tr_TR", "az_AZ", "en_US_POSIX", "C"}) {
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(locale, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << locale;
+    for (const Case& c : cases) {
+      const CodePage page = CodePage::Open(c.page);
+      EXPECT_EQ(page.ToAnsiUpper(c.text), c.upper) << locale << " " << c.page;
+      std::string ansi = page.ToAnsi(c.text);
+      page.UpperCase(ansi);
+      EXPECT_EQ(ansi, c.upper) << locale << " " << c.page;
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault(saved.c_str(), &status);
 }
 
 TEST(CodePage, OtherSingleBytePages) {

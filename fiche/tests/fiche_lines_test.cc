@@ -1,6 +1,7 @@
 #include "fiche/fiche_lines.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <filesystem>
 #include <functional>
@@ -95,30 +96,60 @@ TEST(FicheLinesDecode, EncodingFromTheFirstBytes) {
 }
 
 TEST(FicheLinesDecode, Utf8BeyondTheStatedRule) {
-  // A character beyond U+FFFF, or a cut sequence, empties the whole text.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\r\n\xF0\x9F\x98\x80"),
-            L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\r\nb\xC3"),
-            L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\xE2\x82"),
-            L{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\xC3z"),
-            L{});
-  // Any other ill-formed sequence becomes U+FFFD and the rest loads.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\x80"
-                   "b"),
-            L{u"a\uFFFDb"});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "\xC0\x80\xFF"),
-            L{u"\uFFFD\uFFFD"});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "\xED\xA0\x80"),
-            L{u"\uFFFD"});
+  // A character beyond U+FFFF becomes its surrogate pair; each maximal
+  // ill-formed subpart becomes one U+FFFD, and the rest of the text loads.
+  struct Case {
+    std::string_view utf8;  // after the byte order mark
+    L lines;
+  } cases[] = {
+      {"a\r\n\xF0\x9F\x98\x80", {u"a", u"\U0001F600"}},
+      {"\xF0\x9D\x84\x9E clef", {u"\U0001D11E clef"}},
+      {"\xF4\x8F\xBF\xBF", {u"\U0010FFFF"}},
+      {"caf\xE9 x\r\nb", {u"caf\uFFFD x", u"b"}},  // Latin-1 after a UTF-8 mark
+      {"a\r\nb\xC3", {u"a", u"b\uFFFD"}},
+      {"a\xE2\x82", {u"a\uFFFD"}},  // a cut sequence is one subpart
+      {"a\xC3z", {u"a\uFFFDz"}},
+      {"a\x80"
+       "b",
+       {u"a\uFFFDb"}},
+      {"\xC0\x80\xFF", {u"\uFFFD\uFFFD\uFFFD"}},  // C0 never starts a sequence
+      {"\xED\xA0\x80", {u"\uFFFD\uFFFD\uFFFD"}},  // a surrogate's form
+      {"\xE0\x80\x80", {u"\uFFFD\uFFFD\uFFFD"}},  // over-long
+      {"\xF0\x80\x80\x80", {u"\uFFFD\uFFFD\uFFFD\uFFFD"}},
+      {"\xF4\x90\x80\x80", {u"\uFFFD\uFFFD\uFFFD\uFFFD"}},  // beyond U+10FFFF
+      {"\xF0\x9F\x98"
+       "a",
+       {u"\uFFFD"
+        "a"}},
+      {"\xF8\x88\x80\x80\x80", {u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode("\xEF\xBB\xBF" + std::string(c.utf8)), c.lines) << c.utf8;
+  }
+}
+
+// Random bytes after the mark decode as ICU's u_strFromUTF8WithSub with U+FFFD.
+TEST(FicheLinesDecode, Utf8AsIcuDecodesIt) {
+  const unsigned char pieces[] = {'a',  '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                  0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+  uint32_t seed = 2026;
+  for (int round = 0; round < 2000; ++round) {
+    std::string utf8;
+    for (int i = 0; i < round % 23; ++i) {
+      seed = seed * 1103515245 + 12345;
+      utf8 += static_cast<char>(pieces[(seed >> 16) % std::size(pieces)]);
+    }
+    std::u16string expected(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(expected.data(), static_cast<int32_t>(expected.size()), &length,
+                         utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    expected.resize(static_cast<size_t>(length));
+    FicheLines fiche;
+    fiche.Decode("\xEF\xBB\xBF" + utf8, CodePage::Windows1252());
+    EXPECT_EQ(fiche.Text(), expected) << "round " << round;
+  }
 }
 
 TEST(FicheLinesDecode, LoneSurrogatesAndBinaryJunkLoad) {

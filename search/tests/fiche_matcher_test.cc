@@ -23,22 +23,25 @@ TEST_P(Windows1252MatchTest, MatchesAnsiUpperCaseBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Windows1252MatchTest,
-    testing::Values(MatchCase{u"CHAT", u"le chat", true},  // letter case ignored
-                    MatchCase{u"chat", u"Chat", true},
-                    MatchCase{u"ha", u"chat", true},  // a substring
-                    MatchCase{u"e", u"é", false},     // accents count
-                    MatchCase{u"é", u"É", true}, MatchCase{u"œ", u"Œuvre", true},
-                    MatchCase{u"r", u"\u0159", true},       // r with caron: substitute r
-                    MatchCase{u"\u010D", u"c", true},       // c with caron: substitute c
-                    MatchCase{u"\u03A9", u"a?b", true},     // omega lacks: "?"
-                    MatchCase{u"\u03A9", u"\u03A3", true},  // sigma lacks too: "?"
-                    MatchCase{u"\U0001F600", u"x?", true},  // a pair is one "?"
-                    MatchCase{u"x?y", u"x\U0001F600y", true},
-                    MatchCase{u"x??y", u"x\U0001F600y", false},
-                    MatchCase{u"", u"chat", false},  // empty word
-                    MatchCase{u"chat", u"", false},  // empty line
-                    MatchCase{u"chats", u"chat", false},
-                    MatchCase{u"ß", u"STRASSE", false}));  // no length-changing fold
+    testing::Values(
+        MatchCase{u"CHAT", u"le chat", true},                                // letter case ignored
+        MatchCase{u"chat", u"Chat", true}, MatchCase{u"ha", u"chat", true},  // a substring
+        MatchCase{u"e", u"é", false},                                        // accents count
+        MatchCase{u"é", u"É", true}, MatchCase{u"œ", u"Œuvre", true},
+        MatchCase{u"r", u"\u0159", true},       // r with caron: substitute r
+        MatchCase{u"\u010D", u"c", true},       // c with caron: substitute c
+        MatchCase{u"\u03A9", u"a?b", true},     // omega lacks: "?"
+        MatchCase{u"\u03A9", u"\u03A3", true},  // sigma lacks too: "?"
+        MatchCase{u"\U0001F600", u"x?", true},  // a pair is one "?"
+        MatchCase{u"x?y", u"x\U0001F600y", true}, MatchCase{u"x??y", u"x\U0001F600y", false},
+        MatchCase{u"", u"chat", false},  // empty word
+        MatchCase{u"chat", u"", false},  // empty line
+        MatchCase{u"chats", u"chat", false},
+        MatchCase{u"ß", u"STRASSE", false},  // no length-changing fold
+        // Both texts are composed first: a decomposed letter is the letter.
+        MatchCase{u"été", u"e\u0301te\u0301", true}, MatchCase{u"E\u0301T\u00C9", u"été", true},
+        MatchCase{u"e", u"e\u0301te\u0301", false},
+        MatchCase{u"x?", u"x\u0301", true}));  // no composed form: "?"
 
 // In Shift-JIS "ア" is 83 41: its trail byte is "A" but is not the letter A.
 TEST(FicheMatcherTest, DoubleByteOccurrenceMustNotStartOnATrailByte) {
@@ -84,7 +87,7 @@ TEST(FicheMatcherTest, AHitAcrossALineEndDoesNotCount) {
 
 // The whole-text search must agree with the line-by-line reference on any text.
 TEST(FicheMatcherTest, WholeTextSearchAgreesWithLineByLine) {
-  const std::u16string alphabet = u"aAbBcCéÉeE ?\u0159\u03A9\r\n\u2028\u00B7";
+  const std::u16string alphabet = u"aAbBcCéÉeE ?\u0159\u03A9\r\n\u2028\u00B7\u0301";
   const std::vector<std::u16string> words = {u"a",  u"AB", u"é",   u"e?",      u"?",
                                              u"bc", u"CE", u"b?c", u"\u03A9a", u"abcabc"};
   const CodePage central_european = CodePage::Open("windows-1250");
@@ -110,8 +113,8 @@ TEST(FicheMatcherTest, WholeTextSearchAgreesWithLineByLine) {
 }
 
 // A text of several blocks: hits on both sides of every block edge, a line
-// longer than a block, and a surrogate in one block only, which that block alone
-// leaves to the line-by-line test.
+// longer than a block, and a surrogate or a decomposed letter in one block
+// only, which that block alone leaves to the line-by-line test.
 TEST(FicheMatcherTest, TextsOfManyBlocksAgreeWithLineByLine) {
   const std::u16string alphabet = u"abcéÉ \r\n";
   std::mt19937 random(11);
@@ -122,6 +125,7 @@ TEST(FicheMatcherTest, TextsOfManyBlocksAgreeWithLineByLine) {
       text += alphabet[random() % alphabet.size()];
     }
     if (round % 2 == 1) text.insert(200'000, u"\U0001F600");
+    if (round >= 2) text.insert(300'000, u"e\u0301");
     FicheLines lines;
     std::string bytes = "\xFF\xFE";
     bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);

@@ -84,6 +84,24 @@ TEST(BuildResultListTest, ShownTextIsTheAnsiRoundTripAndDeduplicatedAsSuch) {
   EXPECT_EQ(list.header, u"Résultats de la recherche sur / Results for: x.");
 }
 
+// Lines, titles and paths are shown composed to NFC: lines that differ only in
+// composition are one result; the real path stays as it is on disk.
+TEST(BuildResultListTest, DecomposedTextIsShownComposed) {
+  RawResults raw;
+  const uint32_t decomposed = raw.AddFiche("/e\xCC\x81t\xC3\xA9.fic", u"Te\u0301");
+  raw.Add(decomposed, u"e\u0301te\u0301", u"summer");
+  const uint32_t composed = raw.AddFiche("/b.fic", u"Té");
+  raw.Add(composed, u"été", u"summer");
+  const ResultList list = Build(raw);
+  EXPECT_THAT(list.results, ElementsAre(u"été : summer (Té\u00B7/b.fic\u00B8)",
+                                        u"été : summer (Té\u00B7/été.fic\u00B8)"));
+  EXPECT_THAT(list.paths, ElementsAre("/b.fic", "/e\xCC\x81t\xC3\xA9.fic"));
+
+  const ResultList one = Build(Raw({{u"e\u0301te\u0301", "/1"}, {u"été", "/2"}}, 2));
+  EXPECT_THAT(one.results, ElementsAre(Shown(u"été")));
+  EXPECT_THAT(one.paths, ElementsAre("/1"));
+}
+
 // The order must be the collation's, whatever part of the key decides it: long
 // common starts, accents and case far into the line, identical lines.
 TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
