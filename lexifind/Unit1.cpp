@@ -284,7 +284,7 @@ void TForm1::ShowResultList() {
       [this](size_t k) {
         return k < ListBox1.MemoLineCount() ? ToQString(ListBox1.MemoLine(k)) : QString();
       },
-      [this](size_t k) { return k < ListBox1.MemoLineCount() ? ListBox1.MemoLine(k).size() : 0; });
+      [this](size_t k) { return k < ListBox1.MemoLineCount() ? ListBox1.MemoLineLength(k) : 0; });
   result_files_->Reset(true);
   Label2->setText(ToQString(ListBox1.caption));
   Label2->adjustSize();

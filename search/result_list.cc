@@ -432,12 +432,12 @@ std::vector<Split> BatchSplits(const SortLines& lines) {
 
 }  // namespace
 
-std::u16string_view ResultList::FileListItem(size_t k) const {
-  return k == 0 ? std::u16string_view(kResultHintLine) : std::u16string_view(results[k - 1]);
+std::u16string ResultList::FileListItem(size_t k) const {
+  return k == 0 ? std::u16string(kResultHintLine) : results[k - 1];
 }
 
 std::string_view ResultList::FileListPath(size_t k) const {
-  return k == 0 ? std::string_view() : std::string_view(paths[k - 1]);
+  return k == 0 ? std::string_view() : results.Path(k - 1);
 }
 
 // The sorter holds each line as ANSI text, compared as text of the code page: its
@@ -514,16 +514,9 @@ ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                            const Collation& collation) {
   ResultList list;
   list.header = raw.header;
-  list.results.reserve(raw.size());
-  list.paths.reserve(raw.size());
   ForEachDistinctResult(raw, code_page, collation,
                         [&](const RawResults::Parts& shown, size_t fiche) {
-                          std::u16string& line = list.results.emplace_back();
-                          size_t length = 0;
-                          for (std::u16string_view part : shown) length += part.size();
-                          line.reserve(length);
-                          for (std::u16string_view part : shown) line += part;
-                          list.paths.emplace_back(raw.fiches[fiche].path);
+                          list.results.Add(shown, fiche, raw.fiches[fiche].path);
                         });
   list.caption = CountCaption(list.results.size(), raw.term_count);
   return list;

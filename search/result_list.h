@@ -11,6 +11,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
+#include "search/result_lines.h"
 #include "search/search_fiches.h"
 
 namespace quillane {
@@ -25,20 +26,19 @@ struct ResultList {
   std::u16string header;
   // The distinct result lines in sort order, as shown: each after To ANSI (of
   // the text composed to NFC) and From ANSI, so lines that differ only in
-  // composition are one result.
-  std::vector<std::u16string> results;
-  // The real path of the fiche of each entry of `results`.
-  std::vector<std::string> paths;
+  // composition are one result; with the real path of each one's fiche.
+  ResultLines results;
   // "N résultats (sur T termes) / N results (over T terms):".
   std::u16string caption;
 
   // The results memo: the header, then the results.
   size_t MemoLineCount() const { return results.size() + 1; }
-  std::u16string_view MemoLine(size_t k) const { return k == 0 ? header : results[k - 1]; }
+  std::u16string MemoLine(size_t k) const { return k == 0 ? header : results[k - 1]; }
+  size_t MemoLineLength(size_t k) const { return k == 0 ? header.size() : results.Length(k - 1); }
   // The result file list: the hint line, then the results; item k (k >= 1) is
   // memo line k. The hint line's path is empty.
   size_t FileListCount() const { return results.size() + 1; }
-  std::u16string_view FileListItem(size_t k) const;
+  std::u16string FileListItem(size_t k) const;
   std::string_view FileListPath(size_t k) const;
 };
 

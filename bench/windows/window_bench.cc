@@ -86,8 +86,11 @@ void BM_FillResultViews(benchmark::State& state) {
   for (int i = 0; i < kFiches * kTermsPerFiche; ++i) {
     const std::u16string f = Utf8ToUtf16(std::to_string(i / kTermsPerFiche));
     const std::u16string t = Utf8ToUtf16(std::to_string(i % kTermsPerFiche));
-    form.ListBox1.results.push_back(u"mot" + f + u"x" + t + u" : word " + t + u" (Liste " + f +
-                                    u"·/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic¸)");
+    const std::u16string line = u"mot" + f + u"x" + t, partner = u"word " + t,
+                         title = u"Liste " + f,
+                         path = u"/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic";
+    form.ListBox1.results.Add({line, u" : ", partner, u" (", title, u"·", path, u"¸)"},
+                              i / kTermsPerFiche, Utf16ToUtf8(path));
   }
   form.ListBox1.caption =
       u"200000 résultats (sur 200000 termes) / 200000 results (over 200000 terms):";

@@ -21,9 +21,11 @@ ResultList TwoResults() {
   ResultList list;
   list.header = u"Résultats de la recherche sur / Results for: col.";
   // The title holds a "·": the path comes from the record, not from the markers.
-  list.results = {u"col·legi : school (Català·Catalan·/f/ca.fic¸)",
-                  u"x : y (T·/f/it's \"$(rm -rf ~)\" a.fic¸)"};
-  list.paths = {"/f/ca.fic", "/f/it's \"$(rm -rf ~)\" a.fic"};
+  list.results.Add(
+      {u"col·legi", u" : ", u"school", u" (", u"Català·Catalan", u"·", u"/f/ca.fic", u"¸)"}, 0,
+      "/f/ca.fic");
+  list.results.Add({u"x", u" : ", u"y", u" (", u"T", u"·", u"/f/it's \"$(rm -rf ~)\" a.fic", u"¸)"},
+                   1, "/f/it's \"$(rm -rf ~)\" a.fic");
   return list;
 }
 
