@@ -190,6 +190,7 @@ class SortLines {
         items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
         second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_) {
     if (raw.chunks.size() >= kChunkLimit) throw std::bad_alloc();
+    RankTails();
     RunOnTwoThreads(second_run_start_ < count_, [&](int part) {
       PrepareRun(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part);
     });
@@ -227,6 +228,13 @@ class SortLines {
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
     const ResultRecord a_record = RecordOf(a);
     const ResultRecord b_record = RecordOf(b);
+    if (!tail_ranks_.empty() && a_record.line == b_record.line &&
+        a_record.partner == b_record.partner) {
+      // The same entry from two fiches: their titles and paths decide, ranked once.
+      const uint32_t a_rank = tail_ranks_[a_record.fiche], b_rank = tail_ranks_[b_record.fiche];
+      if (a_rank != b_rank) return a_rank < b_rank;
+      return a_record.fiche < b_record.fiche;
+    }
     const RawResults::Parts x = PartsOf(a_record);
     const RawResults::Parts y = PartsOf(b_record);
     // Equal whole keys leave the code units; equal prefixes need the collator.
@@ -278,6 +286,34 @@ class SortLines {
     std::sort(items_.get() + begin, kept_end,
               [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
     runs_[part] = std::span<const SortItem>(items_.get() + begin, kept_end);
+  }
+
+  // The order of the fiches by what their result lines show after the partner,
+  // " (", title, "·", path, "¸)": of two results that show the same matching line
+  // and partner, that order is their order, as that start common to both
+  // cancels. (The tail starts with a blank, which joins no character before it.)
+  // With a collation where common starts do not cancel, or separators the code
+  // page changes, no ranks are made and every tie goes to the collator.
+  void RankTails() {
+    const auto& separators = shared_.separators;
+    if (!collation_.CommonStartsCancel() || separators[1] != kAfterPartner) return;
+    const size_t fiches = shared_.fiches.size();
+    std::vector<std::pair<std::string, std::u16string>> keys(fiches);  // sort key, tail
+    for (size_t f = 0; f < fiches; ++f) {
+      std::u16string& tail = keys[f].second;
+      tail.append(separators[1]).append(shared_.fiches[f][0]).append(separators[2]);
+      tail.append(shared_.fiches[f][1]).append(separators[3]);
+      keys[f].first = collation_.SortKey(tail);
+    }
+    std::vector<uint32_t> order(fiches);
+    for (size_t f = 0; f < fiches; ++f) order[f] = static_cast<uint32_t>(f);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    tail_ranks_.resize(fiches);
+    for (size_t k = 0; k < fiches; ++k) {
+      const bool same = k > 0 && keys[order[k]] == keys[order[k - 1]];
+      tail_ranks_[order[k]] = k == 0 ? 0 : tail_ranks_[order[k - 1]] + (same ? 0 : 1);
+    }
   }
 
   void PrepareItems(size_t begin, size_t end, int part) {
@@ -361,6 +397,7 @@ class SortLines {
   const CodePage& code_page_;
   const Collation& collation_;
   const SharedParts shared_;
+  std::vector<uint32_t> tail_ranks_;  // by fiche; empty when ties go to the collator
   const size_t count_;
   struct ItemsFree {
     size_t count;
