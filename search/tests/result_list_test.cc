@@ -136,6 +136,40 @@ TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/dup"), 0);
 }
 
+// The same entries found in many fiches are ordered by what follows them, the
+// title and path, in every collation: titles that differ by case or accents
+// only, paths that order them otherwise, and a collation that weighs accents
+// from the end of the text (Canadian French).
+TEST(BuildResultListTest, RecurringEntriesAreOrderedByTitleAndPath) {
+  const std::u16string titles[] = {u"été", u"Ete", u"ete", u"Été", u"eté", u"b", u"B", u""};
+  const std::u16string entries[][2] = {{u"côte", u"coast"}, {u"cote", u"côté"}, {u"Côte", u"x"}};
+  std::mt19937 random(3);
+  for (const char* locale : {"", "fr_FR", "fr_CA"}) {
+    RawResults raw;
+    raw.root_entered = true;
+    std::vector<std::pair<std::u16string, size_t>> found;  // shown line, walk order
+    for (int f = 0; f < 40; ++f) {
+      const std::u16string& title = titles[random() % std::size(titles)];
+      const std::string path = "/" + std::string(1, "aAbB"[random() % 4]) + std::to_string(f);
+      const uint32_t fiche = raw.AddFiche(path, title);
+      for (const auto& [line, partner] : entries) {
+        if (random() % 4 == 0) continue;
+        raw.Add(fiche, line, partner);
+        found.emplace_back(raw.Line(raw.size() - 1), found.size());
+      }
+    }
+    const Collation collation(locale);
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+      return collation.Less(a.first, b.first);
+    });
+    std::vector<std::u16string> expected;
+    for (const auto& line : found) expected.push_back(line.first);
+    EXPECT_THAT(BuildResultList(raw, CodePage::Windows1252(), collation).results,
+                ElementsAreArray(expected))
+        << locale;
+  }
+}
+
 // The shown text is put together from parts: a title or path outside the code
 // page is shown through it like the lines, and a long title shared by many
 // results is the same in each.
