@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "search/distinct_results.h"
+
 namespace quillane {
 namespace {
 
