@@ -136,6 +136,11 @@ TEST_F(LineMemoTest, ScreenReadersReadTheTextByOffsets) {
   EXPECT_EQ(text->textAfterOffset(5, QAccessible::LineBoundary, &start, &end),
             QStringLiteral("fghij"));
   EXPECT_EQ(start, 7);
+  EXPECT_EQ(text->textAtOffset(9, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("fghij"));
+  EXPECT_EQ(start, 7);
+  EXPECT_EQ(end, 12);
+  EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("b"));
   text->setSelection(0, 2, 8);
   EXPECT_EQ(memo_.selectedText(), QStringLiteral("c\nde\nf"));
   EXPECT_EQ(text->selectionCount(), 1);
