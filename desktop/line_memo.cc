@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -407,7 +409,8 @@ void LineMemo::LayOut(size_t k, QTextLayout& layout) const {
   layout.endLayout();
 }
 
-int LineMemo::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+// The height of a laid-out line, rounded up, as a plain-text editor stacks its lines.
+int LineMemo::LineHeight() const { return std::max(1, qCeil(QFontMetricsF(font()).height())); }
 
 int LineMemo::VisibleLines() const {
   return std::max(1, (viewport()->height() - kMargin) / LineHeight());
