@@ -58,8 +58,25 @@ void SortLines::PrepareRun(size_t begin, size_t end, int part) {
   PrepareItems(begin, end, part);
   SortItem* const kept_end = std::remove_if(items_.get() + begin, items_.get() + end,
                                             [](const SortItem& item) { return item.dropped; });
-  std::sort(items_.get() + begin, kept_end,
-            [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
+  // Sorted by key prefixes first, which reads no text; then each stretch of equal
+  // prefixes by the whole order. A stretch's texts (the same entry from many
+  // fiches) stay in the cache while they are compared, where one sort of all
+  // would fetch them again for every comparison.
+  const auto prefix_less = [](const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.key_length < b.key_length;
+  };
+  std::sort(items_.get() + begin, kept_end, prefix_less);
+  for (SortItem* stretch = items_.get() + begin; stretch != kept_end;) {
+    SortItem* stretch_end = stretch + 1;
+    while (stretch_end != kept_end && !prefix_less(*stretch, *stretch_end)) ++stretch_end;
+    if (stretch_end - stretch > 1) {
+      std::sort(stretch, stretch_end,
+                [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
+    }
+    stretch = stretch_end;
+  }
   runs_[part] = std::span<const SortItem>(items_.get() + begin, kept_end);
 }
 
