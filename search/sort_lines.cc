@@ -54,6 +54,24 @@ void SortLines::RankTails() {
   }
 }
 
+bool SortLines::LessByText(const SortItem& a, const SortItem& b) const {
+  const ResultRecord a_record = RecordOf(a);
+  const ResultRecord b_record = RecordOf(b);
+  if (!tail_ranks_.empty() && a_record.line == b_record.line &&
+      a_record.partner == b_record.partner) {
+    // The same entry from two fiches: their titles and paths decide, ranked once.
+    const uint32_t a_rank = tail_ranks_[a_record.fiche], b_rank = tail_ranks_[b_record.fiche];
+    if (a_rank != b_rank) return a_rank < b_rank;
+    return a_record.fiche < b_record.fiche;
+  }
+  const RawResults::Parts x = PartsOf(a_record);
+  const RawResults::Parts y = PartsOf(b_record);
+  // Equal whole keys leave the code units; equal prefixes need the collator.
+  const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
+  if (c != 0) return c < 0;
+  return a_record.fiche < b_record.fiche;
+}
+
 void SortLines::PrepareRun(size_t begin, size_t end, int part) {
   PrepareItems(begin, end, part);
   SortItem* const kept_end = std::remove_if(items_.get() + begin, items_.get() + end,

@@ -86,21 +86,7 @@ class SortLines {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
-    const ResultRecord a_record = RecordOf(a);
-    const ResultRecord b_record = RecordOf(b);
-    if (!tail_ranks_.empty() && a_record.line == b_record.line &&
-        a_record.partner == b_record.partner) {
-      // The same entry from two fiches: their titles and paths decide, ranked once.
-      const uint32_t a_rank = tail_ranks_[a_record.fiche], b_rank = tail_ranks_[b_record.fiche];
-      if (a_rank != b_rank) return a_rank < b_rank;
-      return a_record.fiche < b_record.fiche;
-    }
-    const RawResults::Parts x = PartsOf(a_record);
-    const RawResults::Parts y = PartsOf(b_record);
-    // Equal whole keys leave the code units; equal prefixes need the collator.
-    const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
-    if (c != 0) return c < 0;
-    return a_record.fiche < b_record.fiche;
+    return LessByText(a, b);
   }
 
   // Whether two items, `a_parts` being the text of `a`, show the same text.
@@ -137,6 +123,8 @@ class SortLines {
   }
 
  private:
+  // Less for items of equal key prefixes: reads their texts.
+  bool LessByText(const SortItem& a, const SortItem& b) const;
   // The order of the fiches by what their result lines show after the partner,
   // " (", title, "·", path, "¸)": of two results that show the same matching line
   // and partner, that order is their order, as that start common to both
