@@ -72,6 +72,22 @@ bool SortLines::LessByText(const SortItem& a, const SortItem& b) const {
   return a_record.fiche < b_record.fiche;
 }
 
+bool SortLines::SortOneEntry(SortItem* begin, SortItem* end,
+                             std::vector<std::pair<uint64_t, SortItem>>& by_tail) const {
+  if (tail_ranks_.empty()) return false;
+  const ResultRecord first = RecordOf(*begin);
+  by_tail.clear();
+  for (SortItem* item = begin; item != end; ++item) {
+    const ResultRecord record = RecordOf(*item);
+    if (record.line != first.line || record.partner != first.partner) return false;
+    by_tail.emplace_back(uint64_t{tail_ranks_[record.fiche]} << 32 | record.fiche, *item);
+  }
+  std::sort(by_tail.begin(), by_tail.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 0; k < by_tail.size(); ++k) begin[k] = by_tail[k].second;
+  return true;
+}
+
 void SortLines::PrepareRun(size_t begin, size_t end, int part) {
   PrepareItems(begin, end, part);
   SortItem* const kept_end = std::remove_if(items_.get() + begin, items_.get() + end,
@@ -86,10 +102,11 @@ void SortLines::PrepareRun(size_t begin, size_t end, int part) {
     return a.key_length < b.key_length;
   };
   std::sort(items_.get() + begin, kept_end, prefix_less);
+  std::vector<std::pair<uint64_t, SortItem>> by_tail;
   for (SortItem* stretch = items_.get() + begin; stretch != kept_end;) {
     SortItem* stretch_end = stretch + 1;
     while (stretch_end != kept_end && !prefix_less(*stretch, *stretch_end)) ++stretch_end;
-    if (stretch_end - stretch > 1) {
+    if (stretch_end - stretch > 1 && !SortOneEntry(stretch, stretch_end, by_tail)) {
       std::sort(stretch, stretch_end,
                 [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
     }

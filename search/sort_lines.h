@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fiche/code_page.h"
@@ -125,6 +126,12 @@ class SortLines {
  private:
   // Less for items of equal key prefixes: reads their texts.
   bool LessByText(const SortItem& a, const SortItem& b) const;
+  // Sorts [begin, end) when all its items show the same matching line and
+  // partner (one entry found in many fiches), by their fiches' tail ranks, then
+  // walk order, which is their order; false, leaving them as they are, when
+  // they do not or when there are no ranks. `by_tail` is room for the work.
+  bool SortOneEntry(SortItem* begin, SortItem* end,
+                    std::vector<std::pair<uint64_t, SortItem>>& by_tail) const;
   // The order of the fiches by what their result lines show after the partner,
   // " (", title, "·", path, "¸)": of two results that show the same matching line
   // and partner, that order is their order, as that start common to both
