@@ -12,6 +12,7 @@
 #include "platform/path.h"
 #include "platform/posix_file_system.h"
 #include "platform/utf.h"
+#include "search/distinct_results.h"
 #include "search/result_list.h"
 #include "search/search_fiches.h"
 #include "settings/settings.h"

@@ -145,6 +145,12 @@ Collation::Collation(std::string_view locale) {
 
 Collation::~Collation() = default;
 
+bool Collation::CommonStartsCancel() const {
+  UErrorCode status = U_ZERO_ERROR;
+  const UColAttributeValue backwards = impl_->collator->getAttribute(UCOL_FRENCH_COLLATION, status);
+  return U_SUCCESS(status) && backwards == UCOL_OFF;
+}
+
 int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
   UErrorCode status = U_ZERO_ERROR;
   const UCollationResult r = impl_->collator->compare(

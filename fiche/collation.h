@@ -33,6 +33,12 @@ class Collation {
   int Compare(Pieces a, Pieces b) const;
   bool Less(std::u16string_view a, std::u16string_view b) const { return Compare(a, b) < 0; }
 
+  // True when a start common to two texts never changes their order, as long
+  // as what follows it starts with a blank: Compare(p + a, p + b) has the sign
+  // of Compare(a, b). False for collations that weigh accents from the end of the
+  // text (Canadian French), where the accents of p come after those of a and b.
+  bool CommonStartsCancel() const;
+
   // A byte string whose plain comparison (memcmp, then length) gives the order of
   // Compare. Sorting many texts by keys avoids a collator call per comparison.
   std::string SortKey(std::u16string_view text) const;

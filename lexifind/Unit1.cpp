@@ -21,6 +21,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "desktop/line_memo.h"
 #include "desktop/pixel_style.h"
 #include "platform/path.h"
 #include "quillane_version.h"
@@ -177,10 +178,8 @@ void TForm1::CreateControls(VolumeSource volumes) {
   Edit2 = new QLineEdit(this);
   Edit2->setGeometry(8, 24, 257, 21);
 
-  Memo2 = new QPlainTextEdit(this);
+  Memo2 = new LineMemo(this);
   Memo2->setGeometry(8, 72, 497, 225);
-  Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo2->setTabChangesFocus(true);
   Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* corner = new QWidget(Memo2);  // the square between the bars, not the form's black
@@ -310,20 +309,13 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::ShowResultList() {
-  // The memo's whole text, put in at once: one setPlainText of a prepared string.
-  auto append = [](QString& text, std::u16string_view line) {
-    text.append(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
-  };
-  size_t length = ListBox1.header.size();
-  for (const std::u16string& line : ListBox1.results) length += line.size() + 1;
-  QString memo;
-  memo.reserve(static_cast<qsizetype>(length));
-  append(memo, ListBox1.header);
-  for (const std::u16string& line : ListBox1.results) {
-    memo += QChar(u'\n');
-    append(memo, line);
-  }
-  Memo2->setPlainText(memo);
+  // The memo reads the lines it shows from ListBox1.
+  Memo2->SetLines(
+      ListBox1.MemoLineCount(),
+      [this](size_t k) {
+        return k < ListBox1.MemoLineCount() ? ToQString(ListBox1.MemoLine(k)) : QString();
+      },
+      [this](size_t k) { return k < ListBox1.MemoLineCount() ? ListBox1.MemoLineLength(k) : 0; });
   result_files_->Reset(true);
   Label2->setText(ToQString(ListBox1.caption));
   Label2->adjustSize();

@@ -26,6 +26,7 @@ class QPushButton;
 namespace quillane {
 class DriveSelector;
 class FolderTree;
+class LineMemo;
 }  // namespace quillane
 
 namespace quillane::lexifind {
@@ -60,7 +61,7 @@ class TForm1 : public QWidget {
   QPushButton* Button1;           // search
   QPushButton* Button2;           // opens the parameters panel
   QLineEdit* Edit2;               // the word field
-  QPlainTextEdit* Memo2;          // results memo
+  LineMemo* Memo2;                // results memo
   QListView* ListBox3;            // empty list under the result file list
   QListView* ListBox2;            // result file list
   QFrame* Panel1;                 // parameters panel, above everything

@@ -4,13 +4,13 @@
 #define QUILLANE_SEARCH_RESULT_LIST_H_
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
+#include "search/result_lines.h"
 #include "search/search_fiches.h"
 
 namespace quillane {
@@ -25,20 +25,19 @@ struct ResultList {
   std::u16string header;
   // The distinct result lines in sort order, as shown: each after To ANSI (of
   // the text composed to NFC) and From ANSI, so lines that differ only in
-  // composition are one result.
-  std::vector<std::u16string> results;
-  // The real path of the fiche of each entry of `results`.
-  std::vector<std::string> paths;
+  // composition are one result; with the real path of each one's fiche.
+  ResultLines results;
   // "N résultats (sur T termes) / N results (over T terms):".
   std::u16string caption;
 
   // The results memo: the header, then the results.
   size_t MemoLineCount() const { return results.size() + 1; }
-  std::u16string_view MemoLine(size_t k) const { return k == 0 ? header : results[k - 1]; }
+  std::u16string MemoLine(size_t k) const { return k == 0 ? header : results[k - 1]; }
+  size_t MemoLineLength(size_t k) const { return k == 0 ? header.size() : results.Length(k - 1); }
   // The result file list: the hint line, then the results; item k (k >= 1) is
   // memo line k. The hint line's path is empty.
   size_t FileListCount() const { return results.size() + 1; }
-  std::u16string_view FileListItem(size_t k) const;
+  std::u16string FileListItem(size_t k) const;
   std::string_view FileListPath(size_t k) const;
 };
 
@@ -47,26 +46,6 @@ struct ResultList {
 // words the caption.
 ResultList BuildResultList(const RawResults& raw, const CodePage& code_page,
                            const Collation& collation);
-
-// What BuildResultList keeps, without putting it together: calls `visit` for each
-// distinct result in order with its shown text, as the parts whose concatenation
-// it is (valid during the call), and the index in `raw.fiches` of its fiche (the
-// first in walk order of those that show this text). Returns the number of
-// distinct results.
-size_t ForEachDistinctResult(
-    const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t fiche)>& visit);
-
-// The same with two threads visiting: the distinct results, in order, are cut
-// into consecutive batches, each visited by one thread, its "lane" (0 or 1), as
-// `visit(shown, fiche, lane)`, then closed by `batch_done(lane)` on that thread
-// once every earlier batch's batch_done has returned. So `visit` may gather a
-// lane's results and `batch_done` hand them on, in order. Returns the number of
-// distinct results; rethrows what `visit` or `batch_done` threw.
-size_t ForEachDistinctResultOnTwoThreads(
-    const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,
-    const std::function<void(int lane)>& batch_done);
 
 // "N résultats (sur T termes) / N results (over T terms):".
 std::u16string CountCaption(uint64_t results, uint64_t terms);

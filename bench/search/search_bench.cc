@@ -101,7 +101,7 @@ void BM_BuildResultList(benchmark::State& state) {
   const Collation collation;
   for (auto _ : state) {
     ResultList list = BuildResultList(raw, CodePage::Windows1252(), collation);
-    benchmark::DoNotOptimize(list.results.data());
+    benchmark::DoNotOptimize(list);
   }
   state.SetItemsProcessed(state.iterations() * raw.size());
 }

@@ -1,12 +1,16 @@
 // A Lexifind search with 200,000 distinct results, from the click to the filled
 // results memo and result file list, beside the same search without the window and
-// the window's filling of its views alone.
+// the window's filling of its views alone. With QUILLANE_RECURRING_TREE set to a
+// tree of bench/search/make_recurring_tree.py, also the search of "e" there (2
+// million results with its default sizes), once, with the growth of the peak
+// memory that it causes.
 //   window_bench [--benchmark_...]     (offscreen unless QT_QPA_PLATFORM is set)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "lexifind/Unit1.h"
@@ -82,8 +86,11 @@ void BM_FillResultViews(benchmark::State& state) {
   for (int i = 0; i < kFiches * kTermsPerFiche; ++i) {
     const std::u16string f = Utf8ToUtf16(std::to_string(i / kTermsPerFiche));
     const std::u16string t = Utf8ToUtf16(std::to_string(i % kTermsPerFiche));
-    form.ListBox1.results.push_back(u"mot" + f + u"x" + t + u" : word " + t + u" (Liste " + f +
-                                    u"·/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic¸)");
+    const std::u16string line = u"mot" + f + u"x" + t, partner = u"word " + t,
+                         title = u"Liste " + f,
+                         path = u"/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic";
+    form.ListBox1.results.Add({line, u" : ", partner, u" (", title, u"·", path, u"¸)"},
+                              i / kTermsPerFiche, Utf16ToUtf8(path));
   }
   form.ListBox1.caption =
       u"200000 résultats (sur 200000 termes) / 200000 results (over 200000 terms):";
@@ -94,12 +101,44 @@ void BM_FillResultViews(benchmark::State& state) {
 }
 BENCHMARK(BM_FillResultViews)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The process's peak resident memory, in MB.
+double PeakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  while (status >> field) {
+    double kilobytes = 0;
+    if (field == "VmHWM:" && status >> kilobytes) return kilobytes / 1024;
+  }
+  return 0;
+}
+
+void BM_RecurringTreeClick(benchmark::State& state) {
+  NoLauncher launcher;
+  TForm1 form(Settings{}, launcher);
+  form.show();
+  form.Edit1->setText(QString::fromLocal8Bit(std::getenv("QUILLANE_RECURRING_TREE")));
+  form.Edit2->setText("e");
+  QCoreApplication::processEvents();
+  const double before = PeakMegabytes();
+  for (auto _ : state) {
+    form.Button1Click();
+    QCoreApplication::processEvents();  // the first paint of the filled views
+  }
+  state.counters["results"] = static_cast<double>(form.ListBox1.results.size());
+  state.counters["peak_growth_MB"] = PeakMegabytes() - before;
+}
+
 }  // namespace
 }  // namespace quillane::lexifind
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
   QApplication app(argc, argv);
+  if (std::getenv("QUILLANE_RECURRING_TREE")) {
+    benchmark::RegisterBenchmark("BM_RecurringTreeClick", quillane::lexifind::BM_RecurringTreeClick)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

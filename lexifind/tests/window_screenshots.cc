@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   form.Memo2Click();
   quillane::Settle();
   std::vector<QString> paths = {form.Edit1->text()};
-  for (const std::string& path : form.ListBox1.paths)
-    paths.push_back(QFile::decodeName(path.c_str()));
+  const quillane::ResultLines& results = form.ListBox1.results;
+  for (size_t i = 0; i < results.size(); ++i) {
+    paths.push_back(QFile::decodeName(std::string(results.Path(i)).c_str()));
+  }
   quillane::CheckNeutral(*form.DirectoryOutline1, *form.DriveComboBox1, paths);
   bool saved = form.grab().save(folder.filePath("lexifind.png"));
   form.Button2Click();

@@ -16,6 +16,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "desktop/line_memo.h"
 #include "lexifind/Unit1.h"
 #include "testing/qt_print.h"
 #include "testing/recording_launcher.h"

@@ -22,9 +22,11 @@ ResultList TwoResults() {
   ResultList list;
   list.header = u"Résultats de la recherche sur / Results for: col.";
   // The title holds a "·": the path comes from the record, not from the markers.
-  list.results = {u"col·legi : school (Català·Catalan·/f/ca.fic¸)",
-                  u"x : y (T·/f/it's \"$(rm -rf ~)\" a.fic¸)"};
-  list.paths = {"/f/ca.fic", "/f/it's \"$(rm -rf ~)\" a.fic"};
+  list.results.Add(
+      {u"col·legi", u" : ", u"school", u" (", u"Català·Catalan", u"·", u"/f/ca.fic", u"¸)"}, 0,
+      "/f/ca.fic");
+  list.results.Add({u"x", u" : ", u"y", u" (", u"T", u"·", u"/f/it's \"$(rm -rf ~)\" a.fic", u"¸)"},
+                   1, "/f/it's \"$(rm -rf ~)\" a.fic");
   return list;
 }
 
@@ -32,7 +34,8 @@ ResultList TwoResults() {
 class Fiches : public FakeFileSystem {
  public:
   Fiches() {
-    for (const std::string& path : TwoResults().paths) AddFile(path, "");
+    const ResultList list = TwoResults();
+    for (size_t i = 0; i < list.results.size(); ++i) AddFile(std::string(list.results.Path(i)), "");
   }
 };
 

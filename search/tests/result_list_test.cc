@@ -7,10 +7,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "search/distinct_results.h"
+
 namespace quillane {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 // Raw results of (matching line, real fiche path) in walk order: each of its own
 // fiche, titled "T", without partner, its path shown as "/f" (as two real paths
@@ -31,6 +34,13 @@ RawResults Raw(std::vector<std::pair<std::u16string, std::string>> found, uint64
 // The result line of Raw for `line`.
 std::u16string Shown(std::u16string_view line) {
   return std::u16string(line) + u" :  (T\u00B7/f\u00B8)";
+}
+
+// The real path of each result of `list`.
+std::vector<std::string> Paths(const ResultList& list) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < list.results.size(); ++i) paths.emplace_back(list.results.Path(i));
+  return paths;
 }
 
 ResultList Build(const RawResults& raw) {
@@ -68,7 +78,7 @@ TEST(BuildResultListTest, SortedIgnoringCaseDuplicatesDroppedCaseVariantsKept) {
   EXPECT_THAT(list.results, ElementsAre(Shown(u"a"), Shown(u"b"), Shown(u"Chat"), Shown(u"chat"),
                                         Shown(u"ete"), Shown(u"été")));
   // The first found of identical lines is kept, with its own path.
-  EXPECT_THAT(list.paths, ElementsAre("/3", "/1", "/2", "/4", "/7", "/6"));
+  EXPECT_THAT(Paths(list), ElementsAre("/3", "/1", "/2", "/4", "/7", "/6"));
   EXPECT_EQ(list.caption, u"6 résultats (sur 10 termes) / 6 results (over 10 terms):");
 }
 
@@ -80,7 +90,7 @@ TEST(BuildResultListTest, ShownTextIsTheAnsiRoundTripAndDeduplicatedAsSuch) {
                                      {u"x?", "/question"}},
                                     4));
   EXPECT_THAT(list.results, ElementsAre(Shown(u"rad"), Shown(u"x?")));
-  EXPECT_THAT(list.paths, ElementsAre("/caron", "/omega"));
+  EXPECT_THAT(Paths(list), ElementsAre("/caron", "/omega"));
   EXPECT_EQ(list.header, u"Résultats de la recherche sur / Results for: x.");
 }
 
@@ -95,11 +105,11 @@ TEST(BuildResultListTest, DecomposedTextIsShownComposed) {
   const ResultList list = Build(raw);
   EXPECT_THAT(list.results, ElementsAre(u"été : summer (Té\u00B7/b.fic\u00B8)",
                                         u"été : summer (Té\u00B7/été.fic\u00B8)"));
-  EXPECT_THAT(list.paths, ElementsAre("/b.fic", "/e\xCC\x81t\xC3\xA9.fic"));
+  EXPECT_THAT(Paths(list), ElementsAre("/b.fic", "/e\xCC\x81t\xC3\xA9.fic"));
 
   const ResultList one = Build(Raw({{u"e\u0301te\u0301", "/1"}, {u"été", "/2"}}, 2));
   EXPECT_THAT(one.results, ElementsAre(Shown(u"été")));
-  EXPECT_THAT(one.paths, ElementsAre("/1"));
+  EXPECT_THAT(Paths(one), ElementsAre("/1"));
 }
 
 // The order must be the collation's, whatever part of the key decides it: long
@@ -123,9 +133,43 @@ TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
   std::sort(expected.begin(), expected.end(),
             [&](const auto& a, const auto& b) { return collation.Less(a, b); });
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  EXPECT_EQ(list.results, expected);
-  EXPECT_EQ(list.paths.size(), expected.size());
-  EXPECT_EQ(std::count(list.paths.begin(), list.paths.end(), "/dup"), 0);
+  EXPECT_THAT(list.results, ElementsAreArray(expected));
+  const std::vector<std::string> paths = Paths(list);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/dup"), 0);
+}
+
+// The same entries found in many fiches are ordered by what follows them, the
+// title and path, in every collation: titles that differ by case or accents
+// only, paths that order them otherwise, and a collation that weighs accents
+// from the end of the text (Canadian French).
+TEST(BuildResultListTest, RecurringEntriesAreOrderedByTitleAndPath) {
+  const std::u16string titles[] = {u"été", u"Ete", u"ete", u"Été", u"eté", u"b", u"B", u""};
+  const std::u16string entries[][2] = {{u"côte", u"coast"}, {u"cote", u"côté"}, {u"Côte", u"x"}};
+  std::mt19937 random(3);
+  for (const char* locale : {"", "fr_FR", "fr_CA"}) {
+    RawResults raw;
+    raw.root_entered = true;
+    std::vector<std::pair<std::u16string, size_t>> found;  // shown line, walk order
+    for (int f = 0; f < 40; ++f) {
+      const std::u16string& title = titles[random() % std::size(titles)];
+      const std::string path = "/" + std::string(1, "aAbB"[random() % 4]) + std::to_string(f);
+      const uint32_t fiche = raw.AddFiche(path, title);
+      for (const auto& [line, partner] : entries) {
+        if (random() % 4 == 0) continue;
+        raw.Add(fiche, line, partner);
+        found.emplace_back(raw.Line(raw.size() - 1), found.size());
+      }
+    }
+    const Collation collation(locale);
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+      return collation.Less(a.first, b.first);
+    });
+    std::vector<std::u16string> expected;
+    for (const auto& line : found) expected.push_back(line.first);
+    EXPECT_THAT(BuildResultList(raw, CodePage::Windows1252(), collation).results,
+                ElementsAreArray(expected))
+        << locale;
+  }
 }
 
 // The shown text is put together from parts: a title or path outside the code
@@ -141,7 +185,7 @@ TEST(BuildResultListTest, TitleAndPathAreShownThroughTheCodePageToo) {
   const ResultList list = Build(raw);
   const std::u16string tail = u" (? " + std::u16string(100'000, u'x') + u"\u00B7/d/??f.fic\u00B8)";
   EXPECT_THAT(list.results, ElementsAre(u"a : z" + tail, u"br : ?" + tail));
-  EXPECT_THAT(list.paths, ElementsAre("/d/\xCF\x89\tf.fic", "/d/\xCF\x89\tf.fic"));
+  EXPECT_THAT(Paths(list), ElementsAre("/d/\xCF\x89\tf.fic", "/d/\xCF\x89\tf.fic"));
   // The raw lines keep the text as found.
   EXPECT_EQ(raw.Line(0), u"b\u0159 : \u03A3 (" + title + u"\u00B7/d/\u03C9?f.fic\u00B8)");
 }
@@ -178,7 +222,7 @@ TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
   ASSERT_EQ(list.results.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) {
     ASSERT_EQ(list.results[k], expected[k].first) << k;
-    ASSERT_EQ(list.paths[k], expected[k].second) << k;
+    ASSERT_EQ(list.results.Path(k), expected[k].second) << k;
   }
 
   std::vector<std::pair<std::u16string, std::string>> lane_results[2];

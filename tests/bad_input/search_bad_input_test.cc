@@ -322,7 +322,7 @@ TEST(SearchBadInput, OddNamesAreShownOnOneLineAndOpenTheirOwnFiche) {
     EXPECT_EQ(argv[0], "xdg-open");
     EXPECT_EQ(command, "xdg-open \"" + argv[1] + "\"");
     // The file opened is the one whose title the result shows.
-    const std::u16string_view item = list.FileListItem(k);
+    const std::u16string item = list.FileListItem(k);
     const std::u16string title = LinesOf(argv[1]).at(0);
     EXPECT_EQ(item.substr(item.find(u" (") + 2, title.size() + 1), title + u"·");
   }

@@ -1,0 +1,178 @@
+// The sort of a search's results: every record as a small sort item holding
+// the start of its shown text's collation key, sorted in one run, or two on two
+// threads for big lists. Items compare as the collation of their whole shown
+// text, then its code units, then the walk order of their fiches; equal key
+// starts are the only comparisons that read the texts.
+#ifndef QUILLANE_SEARCH_SORT_LINES_H_
+#define QUILLANE_SEARCH_SORT_LINES_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fiche/code_page.h"
+#include "fiche/collation.h"
+#include "platform/huge_page_allocator.h"
+#include "search/raw_results.h"
+#include "search/shown_text.h"
+
+namespace quillane {
+
+// Bytes of collation key held per line: most lines differ within them.
+constexpr size_t kPrefixBytes = 16;
+// Below this many lines a second thread is not worth starting.
+constexpr size_t kLinesPerThread = 20'000;
+
+// One line of the sorter: the start of its collation key, big-endian in two
+// words so that comparing words compares bytes, and where its record is kept
+// with the shown matching line and partner: a raw chunk, or a chunk of the texts
+// that the code page changed. Millions of them are held at once: every byte
+// counts. (With 12 bytes of key instead of 16, adjacent lines tie more often
+// and the collator compares them: 4 bytes less cost a fifth more time.)
+struct SortItem {
+  uint64_t high;
+  uint64_t low;
+  uint32_t offset;
+  uint32_t chunk : 24;
+  uint32_t key_length : 5;  // < kPrefixBytes: the whole key
+  uint32_t dropped : 1;     // not sorted: it shows the same text as an earlier one of its fiche
+};
+static_assert(sizeof(SortItem) == 24);
+constexpr uint32_t kChunkLimit = uint32_t{1} << 24;
+
+// Where a batch of the merged order starts: how many lines of each run come before.
+struct Split {
+  size_t first;
+  size_t second;
+};
+
+// Every record as a sort item, sorted in one or two runs (one per thread), and the
+// shown text that each item stands for.
+class SortLines {
+ public:
+  SortLines(const RawResults& raw, const CodePage& code_page, const Collation& collation);
+  SortLines(const SortLines&) = delete;
+  SortLines& operator=(const SortLines&) = delete;
+
+  // Run 0, then run 1 (empty when one thread did all).
+  std::span<const SortItem> run(int part) const { return runs_[part]; }
+  size_t size() const { return runs_[0].size() + runs_[1].size(); }
+
+  // Where the record of `item` is kept, with its shown matching line and partner.
+  const char16_t* Where(const SortItem& item) const {
+    const uint32_t chunk = item.chunk;
+    if (chunk < raw_.chunks.size()) return raw_.chunks[chunk].data() + item.offset;
+    const uint32_t changed = chunk - static_cast<uint32_t>(raw_.chunks.size());
+    return changed_chunks_[changed % 2][changed / 2].data() + item.offset;
+  }
+  ResultRecord RecordOf(const SortItem& item) const { return ReadRecord(Where(item)); }
+
+  // The shown text of `item`, as the parts whose concatenation it is.
+  RawResults::Parts Of(const SortItem& item) const { return PartsOf(RecordOf(item)); }
+  RawResults::Parts PartsOf(const ResultRecord& record) const {
+    const auto& fiche = shared_.fiches[record.fiche];
+    const auto& separators = shared_.separators;
+    return {record.line, separators[0], record.partner, separators[1],
+            fiche[0],    separators[2], fiche[1],       separators[3]};
+  }
+
+  // The sort order: the collation of the shown text, its code units, then the
+  // walk order of fiches (one fiche never shows the same text twice).
+  bool Less(const SortItem& a, const SortItem& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (a.key_length != b.key_length) return a.key_length < b.key_length;
+    return LessByText(a, b);
+  }
+
+  // Whether two items, `a_parts` being the text of `a`, show the same text.
+  bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
+                const RawResults::Parts& b_parts) const {
+    // Lines whose key prefixes differ cannot be identical.
+    return a.high == b.high && a.low == b.low && a.key_length == b.key_length &&
+           CompareCodeUnits(a_parts, b_parts) == 0;
+  }
+
+  // Where the first `position` lines of the merged order end in each run.
+  Split SplitAt(size_t position) const {
+    const std::span<const SortItem> first = runs_[0], second = runs_[1];
+    size_t low = position > second.size() ? position - second.size() : 0;
+    size_t high = std::min(position, first.size());
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (Less(second[position - middle - 1], first[middle])) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return {low, position - low};
+  }
+
+  // Fetches ahead what Of(item) reads outside the item: its record's text and
+  // fiche (the fiches' titles and paths, fewer, stay at hand). The record's
+  // first units are already at hand.
+  void Prefetch(const SortItem& item) const {
+    const ResultRecord record = RecordOf(item);
+    __builtin_prefetch(record.line.data() + record.line.size());
+    __builtin_prefetch(&shared_.fiches[record.fiche]);
+  }
+
+ private:
+  // Less for items of equal key prefixes: reads their texts.
+  bool LessByText(const SortItem& a, const SortItem& b) const;
+  // Sorts [begin, end) when all its items show the same matching line and
+  // partner (one entry found in many fiches), by their fiches' tail ranks, then
+  // walk order, which is their order; false, leaving them as they are, when
+  // they do not or when there are no ranks. `by_tail` is room for the work.
+  bool SortOneEntry(SortItem* begin, SortItem* end,
+                    std::vector<std::pair<uint64_t, SortItem>>& by_tail) const;
+  // The order of the fiches by what their result lines show after the partner,
+  // " (", title, "·", path, "¸)": of two results that show the same matching line
+  // and partner, that order is their order, as that start common to both
+  // cancels. (The tail starts with a blank, which joins no character before it.)
+  // With a collation where common starts do not cancel, or separators the code
+  // page changes, no ranks are made and every tie goes to the collator.
+  void RankTails();
+  // Makes the items of records [begin, end), drops those that need no sorting
+  // and sorts the others as run `part`.
+  void PrepareRun(size_t begin, size_t end, int part);
+  void PrepareItems(size_t begin, size_t end, int part);
+  // The search keeps no two alike records of one fiche (RawResults): only the
+  // code page can make two of them alike. Marks, among the items [begin, end) of
+  // one fiche's results, those that show the same line and partner as an earlier
+  // one: their whole shown text is the same (they differ only by characters the
+  // code page lacks), so the first alone is sorted. Without this, many such
+  // results under a long title would make the sort compare that title again and
+  // again.
+  void CloseFicheRun(size_t begin, size_t end, bool changed);
+
+  const RawResults& raw_;
+  const CodePage& code_page_;
+  const Collation& collation_;
+  const SharedParts shared_;
+  std::vector<uint32_t> tail_ranks_;  // by fiche; empty when ties go to the collator
+  const size_t count_;
+  struct ItemsFree {
+    size_t count;
+    void operator()(SortItem* items) const {
+      HugePageAllocator<SortItem>().deallocate(items, count);
+    }
+  };
+  // One per record, written before it is read: never zero-filled.
+  const std::unique_ptr<SortItem[], ItemsFree> items_;
+  const size_t second_run_start_;  // the first record of run 1
+  std::span<const SortItem> runs_[2];
+  // By run: the shown records that the code page changed. Chunk k of run p is
+  // item chunk raw chunks + 2k + p.
+  std::vector<RecordChunk> changed_chunks_[2];
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_SEARCH_SORT_LINES_H_

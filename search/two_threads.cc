@@ -1,0 +1,28 @@
+#include "search/two_threads.h"
+
+#include <exception>
+#include <thread>
+
+namespace quillane {
+
+void RunOnTwoThreads(bool both, const std::function<void(int)>& work) {
+  if (!both) return work(0);
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      work(1);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    work(0);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace quillane
