@@ -83,8 +83,7 @@ size_t LineMemo::firstVisibleLine() const {
   return static_cast<size_t>(verticalScrollBar()->value());
 }
 
-qsizetype LineMemo::OffsetOf(Position position) const {
-  if (position.line == 0) return position.column;
+const std::vector<qsizetype>& LineMemo::LineStarts() const {
   if (line_starts_.empty() && count_ > 0) {
     line_starts_.reserve(count_);
     qsizetype start = 0;
@@ -93,15 +92,20 @@ qsizetype LineMemo::OffsetOf(Position position) const {
       start += static_cast<qsizetype>(length_(k)) + 1;
     }
   }
-  return line_starts_[position.line] + position.column;
+  return line_starts_;
+}
+
+qsizetype LineMemo::OffsetOf(Position position) const {
+  if (position.line == 0) return position.column;
+  return LineStarts()[position.line] + position.column;
 }
 
 LineMemo::Position LineMemo::PositionAt(qsizetype offset) const {
   if (offset <= 0 || count_ == 0) return {};
-  OffsetOf({1, 0});  // counts the line starts
-  const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  const size_t k = static_cast<size_t>(after - line_starts_.begin()) - 1;
-  return Clamped({k, static_cast<int>(std::min<qsizetype>(offset - line_starts_[k], INT_MAX))});
+  const std::vector<qsizetype>& starts = LineStarts();
+  const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  const size_t k = static_cast<size_t>(after - starts.begin()) - 1;
+  return Clamped({k, static_cast<int>(std::min<qsizetype>(offset - starts[k], INT_MAX))});
 }
 
 qsizetype LineMemo::characterCount() const {

@@ -64,6 +64,7 @@ class LineMemo : public QAbstractScrollArea {
 
   // Offsets in the whole text (each line followed by one "\n" but the last), for
   // accessibility. The line starts are counted once per text, on first use.
+  const std::vector<qsizetype>& LineStarts() const;
   qsizetype OffsetOf(Position position) const;
   Position PositionAt(qsizetype offset) const;
   qsizetype characterCount() const;

@@ -17,6 +17,15 @@
 
 namespace quillane {
 
+// True in a build with AddressSanitizer. Its runtime, and UndefinedBehavior-
+// Sanitizer's type checks, need descriptors of their own: a process left with
+// none to spare reports false findings instead of running the code under test.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // A tmpfs of `size` mounted on the empty folder `path` while this lives.
 // error() is empty when it is mounted, else why not (not root, no mount right).
 class SmallDisk {

@@ -10,6 +10,7 @@
 #include "testing/fiche_bytes.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/memory_cgroup.h"
+#include "testing/resource_limits.h"
 #include "testing/run_quillane.h"
 #include "testing/temp_folder.h"
 
@@ -41,6 +42,7 @@ TEST(ResourceLimitTest, SearchUnderADescriptorLimitGivesEveryResultOrTheCause) {
 // One descriptor beside the standard streams: each command stops and says
 // why, rather than calling what it could not open missing or unreadable.
 TEST(ResourceLimitTest, EveryCommandNamesTheDescriptorLimitWhenItCannotKeepWithinIt) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   TempFolder tree;
   tree.Write("fiches/sub/a.fic", FicheBytes({u"T", u"chat", u"cat"}));
   tree.Write("kvtml/voc.kvtml", OldKvtmlBytes("Titre", {{"chat", "cat"}}));

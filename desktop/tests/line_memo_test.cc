@@ -106,6 +106,22 @@ TEST_F(LineMemoTest, SelectAllAndCopyPutTheTextOnTheClipboard) {
   EXPECT_EQ(memo_.toPlainText(), QStringLiteral("abc\nde\nfghij"));
 }
 
+// The whole text of memos of no line, one line and several, as copying all
+// of it and screen readers take it.
+TEST_F(LineMemoTest, WholeTextOfAnyNumberOfLines) {
+  const std::vector<std::pair<std::vector<QString>, QString>> cases = {
+      {{}, ""},
+      {{"abc"}, "abc"},
+      {{"", ""}, "\n"},
+      {{"abc", "de"}, "abc\nde"},
+  };
+  for (const auto& [lines, text] : cases) {
+    Show(lines);
+    EXPECT_EQ(memo_.toPlainText(), text) << text.toStdString();
+    EXPECT_EQ(memo_.characterCount(), text.size()) << text.toStdString();
+  }
+}
+
 TEST_F(LineMemoTest, TheMouseSelectsFromPressToRelease) {
   QTest::mousePress(memo_.viewport(), Qt::LeftButton, {}, At({0, 1}));
   QTest::mouseMove(memo_.viewport(), At({2, 1}));

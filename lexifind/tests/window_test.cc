@@ -20,6 +20,7 @@
 #include "lexifind/Unit1.h"
 #include "testing/qt_print.h"
 #include "testing/recording_launcher.h"
+#include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
 
 namespace quillane::lexifind {
@@ -304,6 +305,7 @@ TEST_F(WindowTest, DoubleClickOpensTheSelectedFicheOrShowsTheIndexError) {
 // Out of descriptors, the search stops and the error box names the cause; the
 // results of the last search stay hidden, none are shown as if complete.
 TEST_F(WindowTest, SearchOutOfDescriptorsShowsTheCause) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Paste(Path("Fiches"));
   rlimit saved;
   getrlimit(RLIMIT_NOFILE, &saved);
