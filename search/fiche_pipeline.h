@@ -51,18 +51,19 @@ struct FicheSlot {
 //     walker_waits_ set; Release notifies after freeing slots, Cancel after
 //     cancelling;
 //   - job_queued_: readers wait for a queued fiche and for loaded units below
-//     the bound, counted in readers_waiting_; WakeReaders notifies when a fiche
-//     is queued, the walk notifies before it ever waits (for slots or for
-//     folder room) and when it ends, Release notifies once the loaded units
-//     fall below the bound, Cancel after cancelling. Readers are woken in
-//     batches, never later than the walk's next wait or its end, so queued
-//     fiches are never left unread;
+//     the bound, counted in readers_waiting_; the walk notifies once a few
+//     fiches are queued or it moves to another folder, before it ever waits
+//     (for slots or for folder room) and when it ends; Release notifies once
+//     the loaded units fall below the bound, Cancel after cancelling. Readers
+//     are thus woken in batches, never later than the walk's next wait or its
+//     end, so queued fiches are never left unread;
 //   - caller_woken_: the caller waits for a ready item at the front, with
-//     caller_waits_ set; readers notify after making items ready (a batch of
-//     them, or any once the walk has ended), and every other thread notifies
-//     before it waits, so no thread waits for the caller while the caller waits
-//     for a batch; the walk's end, a failure and Cancel notify too. The caller
-//     also wakes by itself every progress interval to call `idle`.
+//     caller_waits_ set; whoever makes items ready (readers, the walk for its
+//     folders) notifies once a batch of them is ready at the front, or any
+//     once the walk has ended; every other thread notifies before it waits, so
+//     no thread waits for the caller while the caller waits for a batch; a
+//     failure and Cancel notify too. The caller also wakes by itself every
+//     progress interval to call `idle`.
 // - held_mutex_ guards the count of folders the queued fiches keep open and
 //   stop_waiting_; the walking thread waits on folder_released_ for room, after
 //   waking readers and caller so that the fiches holding folders get read; the
