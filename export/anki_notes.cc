@@ -1,11 +1,11 @@
 #include "export/anki_notes.h"
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <utility>
 
+#include "fiche/nfc.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -22,12 +22,8 @@ void AppendLittleEndian(uint64_t value, int size, std::string& out) {
 }  // namespace
 
 std::string AnkiDeckPart(std::u16string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString source(false, text.data(), static_cast<int32_t>(text.size()));
-  icu::UnicodeString composed;
-  if (U_SUCCESS(status)) composed = nfc->normalize(source, status);
-  if (U_FAILURE(status)) composed = source;
+  const std::u16string nfc = ComposeNfc(text);
+  const icu::UnicodeString composed(false, nfc.data(), static_cast<int32_t>(nfc.size()));
 
   icu::UnicodeString part;
   for (int32_t i = 0; i < composed.length();) {
