@@ -31,9 +31,9 @@ struct FormatName {
   std::string_view name;
   ExportFormat format;
 };
-// "anki" writes one file, not a folder of them (RunExportAnki).
-constexpr FormatName kFormats[] = {
-    {"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}, {"anki", ExportFormat::kTsv}};
+constexpr FormatName kFormats[] = {{"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}};
+// The format that writes one file, not a folder of them (RunExportAnki).
+constexpr std::string_view kAnki = "anki";
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
@@ -73,32 +73,27 @@ int RunExportCommand(const std::vector<std::string>& args) {
   const CommandLine line = ParseCommandLine(args, kExportSyntax);
   if (line.exit_status) return *line.exit_status;
   const std::vector<std::string>& operands = line.arguments.operands;
+  const bool anki = operands[0] == kAnki;
   const FormatName* format_name =
       std::find_if(std::begin(kFormats), std::end(kFormats),
                    [&](const FormatName& known) { return known.name == operands[0]; });
-  if (format_name == std::end(kFormats)) {
+  if (!anki && format_name == std::end(kFormats)) {
     const std::string shown = PrintableUtf8(operands[0]);
     ReportUsageError(kExportSyntax, "Format inconnu : " + shown, "Unknown format: " + shown);
     return kExitUsage;
   }
-  const auto deck = line.arguments.options.find("--deck");
-  if (deck != line.arguments.options.end() && operands[0] != "anki") {
+  const auto& options = line.arguments.options;
+  const auto deck = options.find("--deck");
+  if (deck != options.end() && !anki) {
     const std::string shown = PrintableUtf8(deck->second);
     ReportUsageError(kExportSyntax, "--deck : pour anki seulement : " + shown,
                      "--deck: for anki only: " + shown);
     return kExitUsage;
   }
-  if (operands[0] == "anki" && !line.arguments.options.contains("--locales")) {
-    return RunExportAnki(
-        operands[1], operands[2],
-        deck == line.arguments.options.end() ? std::nullopt : std::optional(deck->second));
-  }
-  const ExportFormat format = format_name->format;
   std::optional<KvtmlLocales> locales;
-  const auto& options = line.arguments.options;
   if (const auto it = options.find("--locales"); it != options.end()) {
     locales = ParseLocales(it->second);
-    if (!locales || format != ExportFormat::kKvtml) {
+    if (!locales || anki || format_name->format != ExportFormat::kKvtml) {
       const std::string shown = PrintableUtf8(it->second);
       ReportUsageError(kExportSyntax,
                        "--locales : deux codes de langue pour kvtml, comme fr,en : " + shown,
@@ -106,6 +101,11 @@ int RunExportCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
+  if (anki) {
+    return RunExportAnki(operands[1], operands[2],
+                         deck == options.end() ? std::nullopt : std::optional(deck->second));
+  }
+  const ExportFormat format = format_name->format;
 
   PosixFileSystem file_system;
   const TextSetup text = ReadTextSetup(file_system);
