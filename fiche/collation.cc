@@ -6,6 +6,7 @@
 #include <unicode/uiter.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/utf.h"
@@ -46,6 +47,12 @@ class PieceIterator {
 
   UCharIterator* get() { return &iterator_; }
 
+  // How many leading units the collator has looked at: every unit it read, or
+  // one more than the text holds once it has seen where the text ends.
+  size_t UnitsSeen() const {
+    return end_seen_ ? static_cast<size_t>(iterator_.length) + 1 : units_read_;
+  }
+
  private:
   static PieceIterator& Of(const UCharIterator* it) {
     return *static_cast<PieceIterator*>(const_cast<void*>(it->context));
@@ -60,13 +67,24 @@ class PieceIterator {
       ++piece_;
     }
   }
+  // Notes that the collator has learnt where the text ends, and returns `result`.
+  template <typename T>
+  static T EndSeen(UCharIterator* it, T result) {
+    Of(it).end_seen_ = true;
+    return result;
+  }
+  // Notes that the unit at `index` was read.
+  static void UnitRead(UCharIterator* it, int32_t index) {
+    PieceIterator& self = Of(it);
+    self.units_read_ = std::max(self.units_read_, static_cast<size_t>(index) + 1);
+  }
   static int32_t GetIndex(UCharIterator* it, UCharIteratorOrigin origin) {
     switch (origin) {
       case UITER_CURRENT:
         return it->index;
       case UITER_LIMIT:
       case UITER_LENGTH:
-        return it->length;
+        return EndSeen(it, it->length);
       default:
         return 0;
     }
@@ -74,20 +92,23 @@ class PieceIterator {
   static int32_t Move(UCharIterator* it, int32_t delta, UCharIteratorOrigin origin) {
     int64_t base = 0;
     if (origin == UITER_CURRENT) base = it->index;
-    if (origin == UITER_LIMIT || origin == UITER_LENGTH) base = it->length;
+    if (origin == UITER_LIMIT || origin == UITER_LENGTH) base = EndSeen(it, it->length);
+    if (base + delta > it->length) EndSeen(it, 0);
     const int64_t index = std::clamp<int64_t>(base + delta, 0, it->length);
     Of(it).Seek(static_cast<int32_t>(index));
     return it->index;
   }
-  static UBool HasNext(UCharIterator* it) { return it->index < it->limit; }
+  static UBool HasNext(UCharIterator* it) { return it->index < it->limit || EndSeen(it, false); }
   static UBool HasPrevious(UCharIterator* it) { return it->index > 0; }
   static UChar32 Current(UCharIterator* it) {
-    if (it->index >= it->limit) return U_SENTINEL;
+    if (it->index >= it->limit) return EndSeen(it, U_SENTINEL);
+    UnitRead(it, it->index);
     PieceIterator& self = Of(it);
     return self.pieces_[self.piece_][self.offset_];
   }
   static UChar32 Next(UCharIterator* it) {
-    if (it->index >= it->limit) return U_SENTINEL;
+    if (it->index >= it->limit) return EndSeen(it, U_SENTINEL);
+    UnitRead(it, it->index);
     PieceIterator& self = Of(it);
     const UChar32 c = self.pieces_[self.piece_][self.offset_];
     ++it->index;
@@ -105,13 +126,14 @@ class PieceIterator {
     PieceIterator& self = Of(it);
     while (self.offset_ == 0) self.offset_ = self.pieces_[--self.piece_].size();
     --it->index;
+    UnitRead(it, it->index);
     return self.pieces_[self.piece_][--self.offset_];
   }
   static uint32_t GetState(const UCharIterator* it) { return static_cast<uint32_t>(it->index); }
   static void SetState(UCharIterator* it, uint32_t state, UErrorCode* status) {
     if (U_FAILURE(*status)) return;
     if (state > static_cast<uint32_t>(it->length)) {
-      *status = U_INDEX_OUTOFBOUNDS_ERROR;
+      *status = EndSeen(it, U_INDEX_OUTOFBOUNDS_ERROR);
       return;
     }
     Of(it).Seek(static_cast<int32_t>(state));
@@ -120,6 +142,8 @@ class PieceIterator {
   Collation::Pieces pieces_;
   size_t piece_ = 0;   // the piece that holds the current character
   size_t offset_ = 0;  // its offset in that piece
+  size_t units_read_ = 0;
+  bool end_seen_ = false;
   UCharIterator iterator_;
 };
 
@@ -210,13 +234,18 @@ size_t Collation::SortKeyPrefix(std::u16string_view text, unsigned char* out,
   return SortKeyPrefix(Pieces(&text, 1), out, max_bytes);
 }
 
-size_t Collation::SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes) const {
+size_t Collation::SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes,
+                                size_t* units_seen) const {
   PieceIterator iterator(text);
+  if (units_seen) *units_seen = SIZE_MAX;  // until the collator is done
   uint32_t state[2] = {0, 0};
   UErrorCode status = U_ZERO_ERROR;
   const int32_t n = ucol_nextSortKeyPart(impl_->collator->toUCollator(), iterator.get(), state, out,
                                          static_cast<int32_t>(max_bytes), &status);
-  if (U_SUCCESS(status)) return static_cast<size_t>(n);
+  if (U_SUCCESS(status)) {
+    if (units_seen) *units_seen = iterator.UnitsSeen();
+    return static_cast<size_t>(n);
+  }
   std::fill(out, out + max_bytes, 0);  // a prefix that decides nothing
   return max_bytes;
 }

@@ -50,7 +50,12 @@ class Collation {
   // nothing, and equal complete keys mean that only the code units differ.
   // Much cheaper than SortKey on long texts: only the start of a text is read.
   size_t SortKeyPrefix(std::u16string_view text, unsigned char* out, size_t max_bytes) const;
-  size_t SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes) const;
+  // The same for a text kept as pieces. With `units_seen`, also tells how many
+  // leading code units the prefix depends on: every text that starts with those
+  // units has the same prefix (more than the text holds when the collator
+  // needed to know where it ends).
+  size_t SortKeyPrefix(Pieces text, unsigned char* out, size_t max_bytes,
+                       size_t* units_seen = nullptr) const;
 
   // Sorts file names (file-system bytes) by the collation of their text read as
   // UTF-8 (ill-formed bytes as U+FFFD), names of the same text by their bytes.

@@ -19,6 +19,7 @@
 #include "fiche/collation.h"
 #include "platform/huge_page_allocator.h"
 #include "search/raw_results.h"
+#include "search/shown_entries.h"
 #include "search/shown_text.h"
 
 namespace quillane {
@@ -29,11 +30,13 @@ constexpr size_t kPrefixBytes = 16;
 constexpr size_t kLinesPerThread = 20'000;
 
 // One line of the sorter: the start of its collation key, big-endian in two
-// words so that comparing words compares bytes, and where its record is kept
-// with the shown matching line and partner: a raw chunk, or a chunk of the texts
-// that the code page changed. Millions of them are held at once: every byte
-// counts. (With 12 bytes of key instead of 16, adjacent lines tie more often
-// and the collator compares them: 4 bytes less cost a fifth more time.)
+// words so that comparing words compares bytes; where its record is kept with
+// the shown matching line and partner: a raw chunk, or a chunk of the texts that
+// the code page changed; which entry it shows and the rank of its fiche, so that
+// the many lines that show one entry are sorted without reading their texts.
+// Millions of them are held at once: every byte counts. (With 12 bytes of key
+// instead of 16, adjacent lines tie more often and the collator compares them:
+// 4 bytes less cost a fifth more time.)
 struct SortItem {
   uint64_t high;
   uint64_t low;
@@ -41,8 +44,13 @@ struct SortItem {
   uint32_t chunk : 24;
   uint32_t key_length : 5;  // < kPrefixBytes: the whole key
   uint32_t dropped : 1;     // not sorted: it shows the same text as an earlier one of its fiche
+  // The shown matching line and partner: equal for lines that show the same ones.
+  uint32_t entry;
+  // Its fiche's place in the order of the fiches' tails (see RankTails), or
+  // the fiche's index when they are not ranked.
+  uint32_t fiche_rank;
 };
-static_assert(sizeof(SortItem) == 24);
+static_assert(sizeof(SortItem) == 32);
 constexpr uint32_t kChunkLimit = uint32_t{1} << 24;
 
 // Where a batch of the merged order starts: how many lines of each run come before.
@@ -87,12 +95,17 @@ class SortLines {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
+    // The same entry from two fiches: their tails decide, ranked once.
+    if (a.entry == b.entry && !tail_of_rank_.empty()) return a.fiche_rank < b.fiche_rank;
     return LessByText(a, b);
   }
 
   // Whether two items, `a_parts` being the text of `a`, show the same text.
   bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
                 const RawResults::Parts& b_parts) const {
+    if (a.entry == b.entry && !tail_of_rank_.empty()) {
+      return tail_of_rank_[a.fiche_rank] == tail_of_rank_[b.fiche_rank];
+    }
     // Lines whose key prefixes differ cannot be identical.
     return a.high == b.high && a.low == b.low && a.key_length == b.key_length &&
            CompareCodeUnits(a_parts, b_parts) == 0;
@@ -126,37 +139,37 @@ class SortLines {
  private:
   // Less for items of equal key prefixes: reads their texts.
   bool LessByText(const SortItem& a, const SortItem& b) const;
-  // Sorts [begin, end) when all its items show the same matching line and
-  // partner (one entry found in many fiches), by their fiches' tail ranks, then
-  // walk order, which is their order; false, leaving them as they are, when
-  // they do not or when there are no ranks. `by_tail` is room for the work.
-  bool SortOneEntry(SortItem* begin, SortItem* end,
-                    std::vector<std::pair<uint64_t, SortItem>>& by_tail) const;
-  // The order of the fiches by what their result lines show after the partner,
-  // " (", title, "·", path, "¸)": of two results that show the same matching line
-  // and partner, that order is their order, as that start common to both
-  // cancels. (The tail starts with a blank, which joins no character before it.)
-  // With a collation where common starts do not cancel, or separators the code
-  // page changes, no ranks are made and every tie goes to the collator.
+  // Ranks the fiches by what their result lines show after the partner, " (",
+  // title, "·", path, "¸)": of two results that show the same matching line and
+  // partner, that order is their order, as that start common to both cancels.
+  // (The tail starts with a blank, which joins no character before it.) With a
+  // collation where common starts do not cancel, or separators the code page
+  // changes, no ranks are made and every tie goes to the collator.
   void RankTails();
-  // Makes the items of records [begin, end), drops those that need no sorting
-  // and sorts the others as run `part`.
-  void PrepareRun(size_t begin, size_t end, int part);
-  void PrepareItems(size_t begin, size_t end, int part);
+  // Makes the items of records [begin, end) as run `part`, each entry of the run
+  // kept once in `entries`, and marks those that need no sorting.
+  void PrepareItems(size_t begin, size_t end, int part, ShownEntries& entries);
+  // Gives the entries of run 1 the ids of the equal ones of run 0, and the others
+  // ids of their own.
+  static std::vector<uint32_t> SharedEntryIds(const ShownEntries& first,
+                                              const ShownEntries& second);
+  // Drops the items of run `part` that need no sorting and sorts the others.
+  void SortRun(int part);
   // The search keeps no two alike records of one fiche (RawResults): only the
   // code page can make two of them alike. Marks, among the items [begin, end) of
   // one fiche's results, those that show the same line and partner as an earlier
   // one: their whole shown text is the same (they differ only by characters the
-  // code page lacks), so the first alone is sorted. Without this, many such
-  // results under a long title would make the sort compare that title again and
-  // again.
-  void CloseFicheRun(size_t begin, size_t end, bool changed);
+  // code page lacks), so the first alone is sorted. `seen_in` is room for the
+  // work, by entry.
+  void CloseFicheRun(size_t begin, size_t end, bool changed, std::vector<size_t>& seen_in);
 
   const RawResults& raw_;
   const CodePage& code_page_;
   const Collation& collation_;
   const SharedParts shared_;
-  std::vector<uint32_t> tail_ranks_;  // by fiche; empty when ties go to the collator
+  std::vector<uint32_t> fiche_ranks_;  // by fiche; empty when ties go to the collator
+  // By fiche rank: the first rank of the fiches whose tails are the same text.
+  std::vector<uint32_t> tail_of_rank_;
   const size_t count_;
   struct ItemsFree {
     size_t count;

@@ -87,5 +87,42 @@ TEST(Collation, PiecesCountAsTheirConcatenation) {
   }
 }
 
+// A key prefix that depends on a text's start only is the prefix of every text
+// with that start, whatever follows: contractions across the cut ("c" + "h" in
+// Slovak), accents and case after it, a text that ends within the prefix.
+TEST(Collation, KeyPrefixSaysHowMuchOfTheTextItRead) {
+  const std::u16string starts[] = {
+      u"chata zelená : x (",         u"c", u"ab",
+      u"ťava veľká, dlhá a ťažká (", u"e", u"\U0001F600 dlhý riadok s textom ("};
+  const std::u16string tails[] = {u"", u"h", u"\u0301 (T)", u"H", u" aa", u"zzzzzzzzzzzzzzzzzzzz"};
+  for (const char* locale : {"sk_SK", "fr_CA", "ja", ""}) {
+    const Collation c(locale);
+    int starts_alone = 0;  // prefixes that depend on the start alone
+    for (const auto& start : starts) {
+      for (const auto& tail : tails) {
+        const std::u16string_view text[] = {start, tail};
+        unsigned char key[16] = {};
+        size_t seen;
+        const size_t n = c.SortKeyPrefix(Collation::Pieces(text), key, sizeof key, &seen);
+        if (seen > start.size()) continue;
+        ++starts_alone;
+        for (const auto& other : tails) {
+          const std::u16string_view other_text[] = {start, other};
+          unsigned char other_key[16] = {};
+          EXPECT_EQ(c.SortKeyPrefix(Collation::Pieces(other_text), other_key, sizeof other_key), n);
+          EXPECT_TRUE(std::equal(key, key + sizeof key, other_key)) << locale;
+        }
+      }
+    }
+    EXPECT_GE(starts_alone, 3 * 6) << locale;  // the three long starts, with every tail
+    // A key that ends within the prefix has seen the end of the text.
+    const std::u16string_view short_text[] = {u"ab", u"c"};
+    unsigned char key[16];
+    size_t seen = 0;
+    ASSERT_LT(c.SortKeyPrefix(Collation::Pieces(short_text), key, sizeof key, &seen), 16u);
+    EXPECT_EQ(seen, 4u);  // one more than the text holds
+  }
+}
+
 }  // namespace
 }  // namespace quillane

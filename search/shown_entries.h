@@ -1,0 +1,51 @@
+// The distinct entries shown by a run of result lines: each shown matching line
+// and partner kept once under an id, with the start of the collation key of the
+// result lines that show it, once it is known to depend on the entry alone.
+#ifndef QUILLANE_SEARCH_SHOWN_ENTRIES_H_
+#define QUILLANE_SEARCH_SHOWN_ENTRIES_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quillane {
+
+class ShownEntries {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  struct Entry {
+    const char16_t* text;  // the line, then the partner, back to back
+    uint32_t line_length;
+    uint32_t partner_length;
+    // The key prefix of every result line that shows this entry, once known.
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool key_known = false;
+  };
+
+  // The id of the entry `line`, `partner`, a new one when it is first seen.
+  // The partner must start where the line ends; both must outlive this table.
+  uint32_t Intern(std::u16string_view line, std::u16string_view partner);
+  // The id of an entry equal to `line`, `partner`, or kNone.
+  uint32_t Find(std::u16string_view line, std::u16string_view partner) const;
+
+  Entry& operator[](uint32_t id) { return entries_[id]; }
+  const Entry& operator[](uint32_t id) const { return entries_[id]; }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  static uint32_t Hash(std::u16string_view line, std::u16string_view partner);
+  // The slot that holds `line`, `partner`, or the empty slot where it would go.
+  size_t SlotOf(std::u16string_view line, std::u16string_view partner, uint32_t hash) const;
+  void Grow();
+
+  std::vector<Entry> entries_;
+  // 1 + the id of an entry, or 0; a power of two, at most half full.
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
+  std::vector<uint32_t> hashes_;  // by id
+};
+
+}  // namespace quillane
+
+#endif  // QUILLANE_SEARCH_SHOWN_ENTRIES_H_
