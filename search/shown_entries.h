@@ -24,6 +24,9 @@ class ShownEntries {
     bool key_known = false;
   };
 
+  // A table with room for about `expected` entries before it grows.
+  explicit ShownEntries(size_t expected = 256);
+
   // The id of the entry `line`, `partner`, a new one when it is first seen.
   // The partner must start where the line ends; both must outlive this table.
   uint32_t Intern(std::u16string_view line, std::u16string_view partner);
@@ -41,9 +44,9 @@ class ShownEntries {
   void Grow();
 
   std::vector<Entry> entries_;
-  // 1 + the id of an entry, or 0; a power of two, at most half full.
-  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
-  std::vector<uint32_t> hashes_;  // by id
+  // The hash of an entry, then 1 + its id, or 0; a power of two of them, at
+  // most half full, so that most lookups read one slot.
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace quillane

@@ -9,6 +9,11 @@ namespace quillane {
 
 namespace {
 
+// Distinct entries a run keeps at most unless a quarter of its lines show an
+// entry seen before: enough for the pools that collections draw their lists
+// from, small enough to stay in the processor's cache.
+constexpr size_t kMostSingleEntries = size_t{1} << 16;
+
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
   for (int i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
@@ -28,7 +33,7 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
   if (raw.chunks.size() >= kChunkLimit) throw std::bad_alloc();
   RankTails();
   const bool both = second_run_start_ < count_;
-  ShownEntries entries[2];
+  ShownEntries entries[2] = {ShownEntries(kMostSingleEntries), ShownEntries(kMostSingleEntries)};
   RunOnTwoThreads(both, [&](int part) {
     PrepareItems(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part,
                  entries[part]);
@@ -38,7 +43,8 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
   RunOnTwoThreads(both, [&](int part) {
     if (part == 1) {
       for (size_t i = second_run_start_; i < count_; ++i) {
-        items_[i].entry = second_ids[items_[i].entry];
+        uint32_t& entry = items_[i].entry;
+        if (entry != ShownEntries::kNone) entry = second_ids[entry];
       }
     }
     SortRun(part);
@@ -74,6 +80,11 @@ void SortLines::RankTails() {
 bool SortLines::LessByText(const SortItem& a, const SortItem& b) const {
   const ResultRecord a_record = RecordOf(a);
   const ResultRecord b_record = RecordOf(b);
+  if (!tail_of_rank_.empty() && a_record.line == b_record.line &&
+      a_record.partner == b_record.partner) {
+    // The same entry, not told by the items (see PrepareItems).
+    return a.fiche_rank < b.fiche_rank;
+  }
   const RawResults::Parts x = PartsOf(a_record);
   const RawResults::Parts y = PartsOf(b_record);
   // Equal whole keys leave the code units; equal prefixes need the collator.
@@ -131,18 +142,18 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& e
   if (begin == end) return;
   ShownText shown(code_page_);
   std::vector<RecordChunk>& changed_chunks = changed_chunks_[part];
-  std::vector<size_t> seen_in;
   unsigned char key[kPrefixBytes];
   const size_t separators_length = shared_.separators[0].size() + shared_.separators[1].size();
   RawResults::Reader reader(raw_, begin);
   size_t run_start = begin;  // the first item of the current fiche's results
   uint32_t run_fiche = 0;
   bool run_changed = false;  // whether the code page changed any of them
+  bool keep_entries = true;
   for (size_t i = begin; i < end; ++i) {
     const RecordPlace place = reader.place();
     const ResultRecord record = reader.Next();
     if (i > begin && record.fiche != run_fiche) {
-      CloseFicheRun(run_start, i, run_changed, seen_in);
+      CloseFicheRun(run_start, i, run_changed);
       run_start = i;
       run_changed = false;
     }
@@ -165,14 +176,22 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& e
       run_changed = true;
     }
     item.dropped = false;
-    item.entry = entries.Intern(line, partner);
     item.fiche_rank = fiche_ranks_.empty() ? record.fiche : fiche_ranks_[record.fiche];
-    ShownEntries::Entry& entry = entries[item.entry];
-    if (entry.key_known) {
-      item.high = entry.high;
-      item.low = entry.low;
-      item.key_length = kPrefixBytes;
-      continue;
+    // Entries are kept while they recur; a table of millions of entries seen
+    // once or twice would cost more than it spares.
+    keep_entries = keep_entries &&
+                   (entries.size() < kMostSingleEntries || 4 * entries.size() <= 3 * (i - begin));
+    if (!keep_entries) {
+      item.entry = ShownEntries::kNone;
+    } else {
+      item.entry = entries.Intern(line, partner);
+      const ShownEntries::Entry& entry = entries[item.entry];
+      if (entry.key_known) {
+        item.high = entry.high;
+        item.low = entry.low;
+        item.key_length = kPrefixBytes;
+        continue;
+      }
     }
     std::fill(key, key + kPrefixBytes, 0);
     size_t units_seen;
@@ -180,26 +199,25 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& e
     item.high = BigEndian(key);
     item.low = BigEndian(key + 8);
     // A prefix that depends on the entry alone is that of every line that shows it.
-    if (units_seen <= line.size() + partner.size() + separators_length) {
+    if (item.entry != ShownEntries::kNone &&
+        units_seen <= line.size() + partner.size() + separators_length) {
+      ShownEntries::Entry& entry = entries[item.entry];
       entry.high = item.high;
       entry.low = item.low;
       entry.key_known = true;
     }
   }
-  CloseFicheRun(run_start, end, run_changed, seen_in);
+  CloseFicheRun(run_start, end, run_changed);
 }
 
-void SortLines::CloseFicheRun(size_t begin, size_t end, bool changed,
-                              std::vector<size_t>& seen_in) {
+void SortLines::CloseFicheRun(size_t begin, size_t end, bool changed) {
   if (!changed || end - begin < 2) return;
+  ShownEntries seen;
   for (size_t i = begin; i < end; ++i) {
-    SortItem& item = items_[i];
-    if (item.entry >= seen_in.size()) seen_in.resize(2 * (item.entry + 1), 0);
-    if (seen_in[item.entry] == begin + 1) {
-      item.dropped = true;
-    } else {
-      seen_in[item.entry] = begin + 1;
-    }
+    const ResultRecord record = RecordOf(items_[i]);
+    const size_t before = seen.size();
+    seen.Intern(record.line, record.partner);
+    items_[i].dropped = seen.size() == before;
   }
 }
 

@@ -44,7 +44,8 @@ struct SortItem {
   uint32_t chunk : 24;
   uint32_t key_length : 5;  // < kPrefixBytes: the whole key
   uint32_t dropped : 1;     // not sorted: it shows the same text as an earlier one of its fiche
-  // The shown matching line and partner: equal for lines that show the same ones.
+  // The shown matching line and partner: equal for lines that show the same
+  // ones, unless ShownEntries::kNone (a run of too many distinct entries).
   uint32_t entry;
   // Its fiche's place in the order of the fiches' tails (see RankTails), or
   // the fiche's index when they are not ranked.
@@ -96,14 +97,16 @@ class SortLines {
     if (a.low != b.low) return a.low < b.low;
     if (a.key_length != b.key_length) return a.key_length < b.key_length;
     // The same entry from two fiches: their tails decide, ranked once.
-    if (a.entry == b.entry && !tail_of_rank_.empty()) return a.fiche_rank < b.fiche_rank;
+    if (a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty()) {
+      return a.fiche_rank < b.fiche_rank;
+    }
     return LessByText(a, b);
   }
 
   // Whether two items, `a_parts` being the text of `a`, show the same text.
   bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
                 const RawResults::Parts& b_parts) const {
-    if (a.entry == b.entry && !tail_of_rank_.empty()) {
+    if (a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty()) {
       return tail_of_rank_[a.fiche_rank] == tail_of_rank_[b.fiche_rank];
     }
     // Lines whose key prefixes differ cannot be identical.
@@ -159,9 +162,8 @@ class SortLines {
   // code page can make two of them alike. Marks, among the items [begin, end) of
   // one fiche's results, those that show the same line and partner as an earlier
   // one: their whole shown text is the same (they differ only by characters the
-  // code page lacks), so the first alone is sorted. `seen_in` is room for the
-  // work, by entry.
-  void CloseFicheRun(size_t begin, size_t end, bool changed, std::vector<size_t>& seen_in);
+  // code page lacks), so the first alone is sorted.
+  void CloseFicheRun(size_t begin, size_t end, bool changed);
 
   const RawResults& raw_;
   const CodePage& code_page_;
