@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +37,25 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 
 namespace {
 
+// Every unit of `units` as one byte, when all four are printable ASCII (0x20 to
+// 0x7E): the run most of any text is made of, taken four units at a time.
+bool FourPrintableAscii(const char16_t* units, uint8_t* out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  uint64_t four;
+  std::memcpy(&four, units, sizeof four);
+  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80u;  // set in a unit from 0x80 up
+  constexpr uint64_t kBit7 = 0x0080008000800080u;
+  // Units below 0x80: adding 0x60 sets bit 7 from 0x20 up, adding 1 from 0x7F up.
+  if ((four & kHigh) != 0 || ((four + 0x0060006000600060u) & kBit7) != kBit7 ||
+      ((four + 0x0001000100010001u) & kBit7) != 0) {
+    return false;
+  }
+  const uint64_t pairs = four | four >> 8;  // units 0 and 1 in bits 0-15, 2 and 3 in 32-47
+  const auto bytes = static_cast<uint32_t>((pairs & 0xFFFF) | (pairs >> 16 & 0xFFFF0000));
+  std::memcpy(out, &bytes, sizeof bytes);
+  return true;
+}
+
 // AppendUtf8 of each of `texts`, with every character of IsShownAsQuestionMark
 // as "?" when `kPrintable`. The output grows once for all of them.
 template <bool kPrintable>
@@ -49,6 +69,11 @@ void AppendUtf8As(std::span<const std::u16string_view> texts, std::string& out) 
     const char16_t* s = text.data();
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+      while (i + 4 <= n && FourPrintableAscii(s + i, o)) {
+        i += 4;
+        o += 4;
+      }
+      if (i == n) break;
       UChar32 c = s[i];
       if (static_cast<uint32_t>(c - 0x20) < 0x5F) {  // printable ASCII, most of any text
         *o++ = static_cast<uint8_t>(c);

@@ -45,7 +45,7 @@ size_t VisitBatch(const SortLines& lines, Split from, Split to, std::vector<cons
   // the visit took 18% of the time without it, 9% with it.) The empty asm keeps
   // the loads, whose value is otherwise unused.
   char16_t touched = 0;
-  for (const SortItem* item : order) touched |= *lines.Where(*item);
+  for (const SortItem* item : order) touched |= lines.Touch(*item);
   asm volatile("" : : "r"(touched));
   constexpr size_t kAhead = 16;
   size_t distinct = 0;

@@ -1,5 +1,6 @@
 #include "search/shown_entries.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -40,11 +41,22 @@ uint32_t ShownEntries::Intern(std::u16string_view line, std::u16string_view part
   if (slots_[slot] != 0) return static_cast<uint32_t>(slots_[slot]) - 1;
   if (entries_.size() >= kNone - 1) throw std::bad_alloc();
   const auto id = static_cast<uint32_t>(entries_.size());
-  entries_.push_back(Entry{line.data(), static_cast<uint32_t>(line.size()),
+  entries_.push_back(Entry{Keep(line, partner), static_cast<uint32_t>(line.size()),
                            static_cast<uint32_t>(partner.size())});
   slots_[slot] = uint64_t{hash} << 32 | (id + 1);
   if (2 * entries_.size() > slots_.size()) Grow();
   return id;
+}
+
+const char16_t* ShownEntries::Keep(std::u16string_view line, std::u16string_view partner) {
+  const size_t units = line.size() + partner.size();
+  if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < units) {
+    texts_.emplace_back().reserve(std::max(kTextUnits, units));
+  }
+  std::u16string& text = texts_.back();
+  const size_t start = text.size();
+  text.append(line.data(), units);
+  return text.data() + start;
 }
 
 uint32_t ShownEntries::Find(std::u16string_view line, std::u16string_view partner) const {

@@ -29,17 +29,16 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
       shared_(raw, code_page),
       count_(raw.size()),
       items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
-      second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_) {
+      second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_),
+      entries_{ShownEntries(kMostSingleEntries), ShownEntries(kMostSingleEntries)} {
   if (raw.chunks.size() >= kChunkLimit) throw std::bad_alloc();
   RankTails();
   const bool both = second_run_start_ < count_;
-  ShownEntries entries[2] = {ShownEntries(kMostSingleEntries), ShownEntries(kMostSingleEntries)};
   RunOnTwoThreads(both, [&](int part) {
-    PrepareItems(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part,
-                 entries[part]);
+    PrepareItems(part == 0 ? 0 : second_run_start_, part == 0 ? second_run_start_ : count_, part);
   });
   std::vector<uint32_t> second_ids;
-  if (both) second_ids = SharedEntryIds(entries[0], entries[1]);
+  if (both) second_ids = SharedEntryIds(entries_[0], entries_[1]);
   RunOnTwoThreads(both, [&](int part) {
     if (part == 1) {
       for (size_t i = second_run_start_; i < count_; ++i) {
@@ -70,6 +69,7 @@ void SortLines::RankTails() {
   });
   fiche_ranks_.resize(fiches);
   tail_of_rank_.resize(fiches);
+  fiche_of_rank_ = order;
   for (uint32_t k = 0; k < fiches; ++k) {
     fiche_ranks_[order[k]] = k;
     const bool same = k > 0 && keys[order[k]] == keys[order[k - 1]];
@@ -138,8 +138,9 @@ void SortLines::SortRun(int part) {
   runs_[part] = std::span<const SortItem>(begin, kept_end);
 }
 
-void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& entries) {
+void SortLines::PrepareItems(size_t begin, size_t end, int part) {
   if (begin == end) return;
+  ShownEntries& entries = entries_[part];
   ShownText shown(code_page_);
   std::vector<RecordChunk>& changed_chunks = changed_chunks_[part];
   unsigned char key[kPrefixBytes];
@@ -170,7 +171,7 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& e
       if (chunk >= kChunkLimit) throw std::bad_alloc();
       item.chunk = static_cast<uint32_t>(chunk);
       item.offset = changed.offset;
-      const ResultRecord kept = RecordOf(item);
+      const ResultRecord kept = ReadRecord(Where(item));
       line = kept.line;
       partner = kept.partner;
       run_changed = true;
@@ -195,7 +196,8 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part, ShownEntries& e
     }
     std::fill(key, key + kPrefixBytes, 0);
     size_t units_seen;
-    item.key_length = collation_.SortKeyPrefix(Of(item), key, kPrefixBytes, &units_seen) & 0x1F;
+    const RawResults::Parts parts = PartsOf({record.fiche, line, partner});
+    item.key_length = collation_.SortKeyPrefix(parts, key, kPrefixBytes, &units_seen) & 0x1F;
     item.high = BigEndian(key);
     item.low = BigEndian(key + 8);
     // A prefix that depends on the entry alone is that of every line that shows it.
@@ -214,7 +216,7 @@ void SortLines::CloseFicheRun(size_t begin, size_t end, bool changed) {
   if (!changed || end - begin < 2) return;
   ShownEntries seen;
   for (size_t i = begin; i < end; ++i) {
-    const ResultRecord record = RecordOf(items_[i]);
+    const ResultRecord record = ReadRecord(Where(items_[i]));
     const size_t before = seen.size();
     seen.Intern(record.line, record.partner);
     items_[i].dropped = seen.size() == before;

@@ -79,7 +79,18 @@ class SortLines {
     const uint32_t changed = chunk - static_cast<uint32_t>(raw_.chunks.size());
     return changed_chunks_[changed % 2][changed / 2].data() + item.offset;
   }
-  ResultRecord RecordOf(const SortItem& item) const { return ReadRecord(Where(item)); }
+  // The record of `item`. Once sorted, the line and partner of an item with an
+  // entry are read from the entry table, which stays in the cache, and the
+  // fiche from the item: its record, all over memory, is never read.
+  ResultRecord RecordOf(const SortItem& item) const {
+    if (item.entry == ShownEntries::kNone) return ReadRecord(Where(item));
+    const ShownEntries::Entry& entry = EntryOf(item.entry);
+    const uint32_t fiche =
+        fiche_of_rank_.empty() ? item.fiche_rank : fiche_of_rank_[item.fiche_rank];
+    return {fiche,
+            {entry.text, entry.line_length},
+            {entry.text + entry.line_length, entry.partner_length}};
+  }
 
   // The shown text of `item`, as the parts whose concatenation it is.
   RawResults::Parts Of(const SortItem& item) const { return PartsOf(RecordOf(item)); }
@@ -88,6 +99,12 @@ class SortLines {
     const auto& separators = shared_.separators;
     return {record.line, separators[0], record.partner, separators[1],
             fiche[0],    separators[2], fiche[1],       separators[3]};
+  }
+
+  // Reads the first units of what Of(item) reads outside the item, and
+  // returns one: the loads of many items overlap where each alone would wait.
+  char16_t Touch(const SortItem& item) const {
+    return item.entry == ShownEntries::kNone ? *Where(item) : *EntryOf(item.entry).text;
   }
 
   // The sort order: the collation of the shown text, its code units, then the
@@ -130,9 +147,9 @@ class SortLines {
     return {low, position - low};
   }
 
-  // Fetches ahead what Of(item) reads outside the item: its record's text and
-  // fiche (the fiches' titles and paths, fewer, stay at hand). The record's
-  // first units are already at hand.
+  // Fetches ahead what Of(item) reads outside the item: its text and fiche
+  // (the fiches' titles and paths, fewer, stay at hand). The first units of
+  // its text are already at hand (Touch).
   void Prefetch(const SortItem& item) const {
     const ResultRecord record = RecordOf(item);
     __builtin_prefetch(record.line.data() + record.line.size());
@@ -140,6 +157,11 @@ class SortLines {
   }
 
  private:
+  // The entry of a (shared) entry id.
+  const ShownEntries::Entry& EntryOf(uint32_t id) const {
+    const uint32_t first = static_cast<uint32_t>(entries_[0].size());
+    return id < first ? entries_[0][id] : entries_[1][id - first];
+  }
   // Less for items of equal key prefixes: reads their texts.
   bool LessByText(const SortItem& a, const SortItem& b) const;
   // Ranks the fiches by what their result lines show after the partner, " (",
@@ -150,10 +172,11 @@ class SortLines {
   // changes, no ranks are made and every tie goes to the collator.
   void RankTails();
   // Makes the items of records [begin, end) as run `part`, each entry of the run
-  // kept once in `entries`, and marks those that need no sorting.
-  void PrepareItems(size_t begin, size_t end, int part, ShownEntries& entries);
+  // kept once in its table, and marks those that need no sorting. Their entry
+  // ids are the run's own until shared.
+  void PrepareItems(size_t begin, size_t end, int part);
   // Gives the entries of run 1 the ids of the equal ones of run 0, and the others
-  // ids of their own.
+  // ids of their own: run 0's count plus their id in run 1.
   static std::vector<uint32_t> SharedEntryIds(const ShownEntries& first,
                                               const ShownEntries& second);
   // Drops the items of run `part` that need no sorting and sorts the others.
@@ -170,8 +193,10 @@ class SortLines {
   const Collation& collation_;
   const SharedParts shared_;
   std::vector<uint32_t> fiche_ranks_;  // by fiche; empty when ties go to the collator
-  // By fiche rank: the first rank of the fiches whose tails are the same text.
+  // By fiche rank: the first rank of the fiches whose tails are the same text,
+  // and the fiche.
   std::vector<uint32_t> tail_of_rank_;
+  std::vector<uint32_t> fiche_of_rank_;
   const size_t count_;
   struct ItemsFree {
     size_t count;
@@ -182,6 +207,7 @@ class SortLines {
   // One per record, written before it is read: never zero-filled.
   const std::unique_ptr<SortItem[], ItemsFree> items_;
   const size_t second_run_start_;  // the first record of run 1
+  ShownEntries entries_[2];        // by run
   std::span<const SortItem> runs_[2];
   // By run: the shown records that the code page changed. Chunk k of run p is
   // item chunk raw chunks + 2k + p.
