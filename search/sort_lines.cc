@@ -30,7 +30,8 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
       count_(raw.size()),
       items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
       second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_),
-      entries_{ShownEntries(kMostSingleEntries), ShownEntries(kMostSingleEntries)} {
+      entries_{ShownEntries(std::min(kMostSingleEntries, second_run_start_)),
+               ShownEntries(std::min(kMostSingleEntries, count_ - second_run_start_))} {
   if (raw.chunks.size() >= kChunkLimit) throw std::bad_alloc();
   RankTails();
   const bool both = second_run_start_ < count_;
