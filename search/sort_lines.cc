@@ -13,6 +13,8 @@ namespace {
 // entry seen before: enough for the pools that collections draw their lists
 // from, small enough to stay in the processor's cache.
 constexpr size_t kMostSingleEntries = size_t{1} << 16;
+// Nor when almost every one of a run's first lines shows an entry of its own.
+constexpr size_t kFirstLines = size_t{1} << 14;
 
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
@@ -180,9 +182,16 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
     item.dropped = false;
     item.fiche_rank = fiche_ranks_.empty() ? record.fiche : fiche_ranks_[record.fiche];
     // Entries are kept while they recur; a table of millions of entries seen
-    // once or twice would cost more than it spares.
-    keep_entries = keep_entries &&
-                   (entries.size() < kMostSingleEntries || 4 * entries.size() <= 3 * (i - begin));
+    // once or twice would cost more than it spares. Once a run shows too many,
+    // its items keep none and the table's memory goes back.
+    const size_t lines = i - begin;
+    if (keep_entries &&
+        ((lines == kFirstLines && 16 * entries.size() > 15 * lines) ||
+         (entries.size() >= kMostSingleEntries && 4 * entries.size() > 3 * lines))) {
+      keep_entries = false;
+      for (size_t j = begin; j < i; ++j) items_[j].entry = ShownEntries::kNone;
+      entries = ShownEntries(0);
+    }
     if (!keep_entries) {
       item.entry = ShownEntries::kNone;
     } else {
