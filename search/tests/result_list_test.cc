@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/utf.h"
 #include "search/distinct_results.h"
 
 namespace quillane {
@@ -249,7 +250,7 @@ TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
 // pool holds entries long enough that their start alone decides where their
 // lines sort, short ones whose tails do, entries alike but for case or accents,
 // and entries that the code page makes alike (their first finding in each
-// fiche is the one kept).
+// fiche is the one kept); and a half of entries seen once beside a half that recur.
 TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
   std::vector<std::pair<std::u16string, std::u16string>> pool;
   const std::u16string words[] = {u"côte", u"cote", u"Côte", u"chata", u"b\u0159eh",
@@ -261,43 +262,49 @@ TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
     }
   }
   const std::u16string titles[] = {u"Niveau 1", u"niveau 1", u"Ébène", u"ebene", u"", u"Alpha"};
-  std::mt19937 random(7);
-  RawResults raw;
-  raw.root_entered = true;
-  std::vector<std::pair<std::u16string, std::string>> found;  // shown line, path
   const CodePage& code_page = CodePage::Windows1252();
   const auto shown = [&](std::u16string_view text) {
     return code_page.FromAnsi(code_page.ToAnsi(text));
   };
-  for (int f = 0; f < 300; ++f) {
-    const std::u16string& title = titles[random() % std::size(titles)];
-    const std::string path = "/" + std::string(1, "aAbé"[random() % 4]) + std::to_string(f);
-    const uint32_t fiche = raw.AddFiche(path, title);
-    std::set<size_t> picked;
-    while (picked.size() < 150) picked.insert(random() % pool.size());
-    for (size_t k : picked) {
-      raw.Add(fiche, pool[k].first, pool[k].second);
-      const std::u16string_view shown_path(raw.fiches[fiche].shown_path);
-      found.emplace_back(shown(pool[k].first) + u" : " + shown(pool[k].second) + u" (" +
-                             shown(title) + u"\u00B7" + shown(shown_path) + u"\u00B8)",
-                         path);
+  // Once with the first half of the fiches showing entries of their own (the
+  // first half of the lines, sorted on one thread, keeps no entries), once without.
+  for (const bool distinct_first : {false, true}) {
+    std::mt19937 random(7);
+    RawResults raw;
+    raw.root_entered = true;
+    std::vector<std::pair<std::u16string, std::string>> found;  // shown line, path
+    for (int f = 0; f < 300; ++f) {
+      const std::u16string& title = titles[random() % std::size(titles)];
+      const std::string path = "/" + std::string(1, "aAbé"[random() % 4]) + std::to_string(f);
+      const uint32_t fiche = raw.AddFiche(path, title);
+      std::set<size_t> picked;
+      while (picked.size() < 150) picked.insert(random() % pool.size());
+      for (size_t k : picked) {
+        std::u16string line = pool[k].first;
+        if (distinct_first && f < 150) line += u" " + Utf8ToUtf16(std::to_string(found.size()));
+        raw.Add(fiche, line, pool[k].second);
+        const std::u16string_view shown_path(raw.fiches[fiche].shown_path);
+        found.emplace_back(shown(line) + u" : " + shown(pool[k].second) + u" (" + shown(title) +
+                               u"\u00B7" + shown(shown_path) + u"\u00B8)",
+                           path);
+      }
     }
-  }
-  ASSERT_GE(found.size(), 2 * 20'000u);
-  for (const char* locale : {"", "fr_CA", "sk_SK"}) {
-    const Collation collation(locale);
-    std::vector<std::pair<std::u16string, std::string>> expected = found;
-    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-      return collation.Less(a.first, b.first);
-    });
-    expected.erase(std::unique(expected.begin(), expected.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   expected.end());
-    const ResultList list = BuildResultList(raw, code_page, collation);
-    ASSERT_EQ(list.results.size(), expected.size()) << locale;
-    for (size_t k = 0; k < expected.size(); ++k) {
-      ASSERT_EQ(list.results[k], expected[k].first) << locale << " " << k;
-      ASSERT_EQ(list.results.Path(k), expected[k].second) << locale << " " << k;
+    ASSERT_GE(found.size(), 2 * 20'000u);
+    for (const char* locale : {"", "fr_CA", "sk_SK"}) {
+      const Collation collation(locale);
+      std::vector<std::pair<std::u16string, std::string>> expected = found;
+      std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        return collation.Less(a.first, b.first);
+      });
+      expected.erase(std::unique(expected.begin(), expected.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     expected.end());
+      const ResultList list = BuildResultList(raw, code_page, collation);
+      ASSERT_EQ(list.results.size(), expected.size()) << locale << distinct_first;
+      for (size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(list.results[k], expected[k].first) << locale << distinct_first << " " << k;
+        ASSERT_EQ(list.results.Path(k), expected[k].second) << locale << distinct_first << " " << k;
+      }
     }
   }
 }
