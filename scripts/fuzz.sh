@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fiche_load_fuzzer kvtml_lines_fuzzer matcher_fuzzer kvtml2_fuzzer settings_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(fiche_load_fuzzer kvtml_lines_fuzzer matcher_fuzzer kvtml2_fuzzer settings_fuzzer
+                                    result_list_fuzzer)
 build=${FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,7 +5,7 @@
 #define QUILLANE_SEARCH_SHOWN_ENTRIES_H_
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -14,16 +14,6 @@ namespace quillane {
 class ShownEntries {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
-
-  struct Entry {
-    const char16_t* text;  // the line, then the partner, back to back, kept here
-    uint32_t line_length;
-    uint32_t partner_length;
-    // The key prefix of every result line that shows this entry, once known.
-    uint64_t high = 0;
-    uint64_t low = 0;
-    bool key_known = false;
-  };
 
   // A table with room for about `expected` entries before it grows.
   explicit ShownEntries(size_t expected = 256);
@@ -34,26 +24,51 @@ class ShownEntries {
   // The id of an entry equal to `line`, `partner`, or kNone.
   uint32_t Find(std::u16string_view line, std::u16string_view partner) const;
 
-  Entry& operator[](uint32_t id) { return entries_[id]; }
-  const Entry& operator[](uint32_t id) const { return entries_[id]; }
-  size_t size() const { return entries_.size(); }
+  std::u16string_view Line(uint32_t id) const {
+    const char16_t* entry = units_.data() + offsets_[id];
+    return {entry + kHeaderUnits, Number(entry)};
+  }
+  // The partner, which starts where the line ends.
+  std::u16string_view Partner(uint32_t id) const {
+    const char16_t* entry = units_.data() + offsets_[id];
+    return {entry + kHeaderUnits + Number(entry), Number(entry + 2)};
+  }
+  // The key prefix of every result line that shows entry `id`, once known.
+  bool KeyOf(uint32_t id, uint64_t& high, uint64_t& low) const {
+    const char16_t* entry = units_.data() + offsets_[id];
+    if (entry[kKnownAt] == 0) return false;
+    std::memcpy(&high, entry + kKeyAt, sizeof high);
+    std::memcpy(&low, entry + kKeyAt + 4, sizeof low);
+    return true;
+  }
+  void SetKey(uint32_t id, uint64_t high, uint64_t low) {
+    char16_t* entry = units_.data() + offsets_[id];
+    entry[kKnownAt] = 1;
+    std::memcpy(entry + kKeyAt, &high, sizeof high);
+    std::memcpy(entry + kKeyAt + 4, &low, sizeof low);
+  }
+  size_t size() const { return offsets_.size(); }
 
  private:
+  // An entry, kept in units_: the line's length and the partner's (two units
+  // each, high half first), whether its key prefix is known, the prefix, then its
+  // text. Its header and text lie together, beside those of the other entries,
+  // so that a lookup reads its slot and one place, both likely in the cache,
+  // where the texts found in the fiches lie all over memory.
+  static constexpr size_t kKnownAt = 4;
+  static constexpr size_t kKeyAt = 5;
+  static constexpr size_t kHeaderUnits = 13;
+  static uint32_t Number(const char16_t* at) { return uint32_t{at[0]} << 16 | at[1]; }
   static uint32_t Hash(std::u16string_view line, std::u16string_view partner);
   // The slot that holds `line`, `partner`, or the empty slot where it would go.
   size_t SlotOf(std::u16string_view line, std::u16string_view partner, uint32_t hash) const;
   void Grow();
-  // Keeps a copy of the entry's text beside the others, which stay in the
-  // cache where the texts found in the fiches lie all over memory.
-  const char16_t* Keep(std::u16string_view line, std::u16string_view partner);
 
-  static constexpr size_t kTextUnits = size_t{1} << 16;  // a chunk of texts
-
-  std::vector<Entry> entries_;
+  std::vector<char16_t> units_;
+  std::vector<size_t> offsets_;  // by id: where the entry starts in units_
   // The hash of an entry, then 1 + its id, or 0; a power of two of them, at
   // most half full, so that most lookups read one slot.
   std::vector<uint64_t> slots_;
-  std::vector<std::u16string> texts_;  // never grown past their room: texts never move
 };
 
 }  // namespace quillane

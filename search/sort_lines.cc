@@ -104,9 +104,8 @@ std::vector<uint32_t> SortLines::SharedEntryIds(const ShownEntries& first,
   RunOnTwoThreads(split, [&](int part) {
     const size_t begin = part == 0 ? 0 : half, end = part == 0 ? half : ids.size();
     for (size_t id = begin; id < end; ++id) {
-      const ShownEntries::Entry& entry = second[static_cast<uint32_t>(id)];
-      const uint32_t same = first.Find({entry.text, entry.line_length},
-                                       {entry.text + entry.line_length, entry.partner_length});
+      const auto second_id = static_cast<uint32_t>(id);
+      const uint32_t same = first.Find(second.Line(second_id), second.Partner(second_id));
       ids[id] = same != ShownEntries::kNone ? same : static_cast<uint32_t>(first.size() + id);
     }
   });
@@ -196,10 +195,7 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
       item.entry = ShownEntries::kNone;
     } else {
       item.entry = entries.Intern(line, partner);
-      const ShownEntries::Entry& entry = entries[item.entry];
-      if (entry.key_known) {
-        item.high = entry.high;
-        item.low = entry.low;
+      if (entries.KeyOf(item.entry, item.high, item.low)) {
         item.key_length = kPrefixBytes;
         continue;
       }
@@ -213,10 +209,7 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
     // A prefix that depends on the entry alone is that of every line that shows it.
     if (item.entry != ShownEntries::kNone &&
         units_seen <= line.size() + partner.size() + separators_length) {
-      ShownEntries::Entry& entry = entries[item.entry];
-      entry.high = item.high;
-      entry.low = item.low;
-      entry.key_known = true;
+      entries.SetKey(item.entry, item.high, item.low);
     }
   }
   CloseFicheRun(run_start, end, run_changed);

@@ -84,12 +84,10 @@ class SortLines {
   // fiche from the item: its record, all over memory, is never read.
   ResultRecord RecordOf(const SortItem& item) const {
     if (item.entry == ShownEntries::kNone) return ReadRecord(Where(item));
-    const ShownEntries::Entry& entry = EntryOf(item.entry);
     const uint32_t fiche =
         fiche_of_rank_.empty() ? item.fiche_rank : fiche_of_rank_[item.fiche_rank];
-    return {fiche,
-            {entry.text, entry.line_length},
-            {entry.text + entry.line_length, entry.partner_length}};
+    const auto [table, id] = EntryOf(item.entry);
+    return {fiche, table->Line(id), table->Partner(id)};
   }
 
   // The shown text of `item`, as the parts whose concatenation it is.
@@ -104,7 +102,9 @@ class SortLines {
   // Reads the first units of what Of(item) reads outside the item, and
   // returns one: the loads of many items overlap where each alone would wait.
   char16_t Touch(const SortItem& item) const {
-    return item.entry == ShownEntries::kNone ? *Where(item) : *EntryOf(item.entry).text;
+    if (item.entry == ShownEntries::kNone) return *Where(item);
+    const auto [table, id] = EntryOf(item.entry);
+    return *table->Line(id).data();
   }
 
   // The sort order: the collation of the shown text, its code units, then the
@@ -157,10 +157,10 @@ class SortLines {
   }
 
  private:
-  // The entry of a (shared) entry id.
-  const ShownEntries::Entry& EntryOf(uint32_t id) const {
-    const uint32_t first = static_cast<uint32_t>(entries_[0].size());
-    return id < first ? entries_[0][id] : entries_[1][id - first];
+  // The table that keeps the entry of a shared id, and its id there.
+  std::pair<const ShownEntries*, uint32_t> EntryOf(uint32_t id) const {
+    const auto first = static_cast<uint32_t>(entries_[0].size());
+    return id < first ? std::make_pair(&entries_[0], id) : std::make_pair(&entries_[1], id - first);
   }
   // Less for items of equal key prefixes: reads their texts.
   bool LessByText(const SortItem& a, const SortItem& b) const;
