@@ -153,11 +153,21 @@ uint64_t LineEndMask(const char16_t* p, size_t base, size_t n) {
   return mask;
 }
 
+// The set bits of `mask`. std::popcount is a library call where the target has
+// no population count instruction (the baseline x86-64); this is a few
+// instructions on any target.
+int CountBits(uint64_t mask) {
+  mask -= (mask >> 1) & 0x5555555555555555u;
+  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+}
+
 // The units that close a line end at or after `from` (a multiple of kMaskUnits).
 size_t CountLineEnds(std::u16string_view text, size_t from) {
   size_t count = 0;
   for (size_t base = from; base < text.size(); base += kMaskUnits) {
-    count += static_cast<size_t>(std::popcount(LineEndMask(text.data(), base, text.size())));
+    count += static_cast<size_t>(CountBits(LineEndMask(text.data(), base, text.size())));
   }
   return count;
 }
@@ -279,7 +289,7 @@ void FicheLines::Split() {
       out = starts_.data();
     }
     uint64_t mask = LineEndMask(text.data(), base, n);
-    const int ends = std::popcount(mask);
+    const int ends = CountBits(mask);
     size_t* o = out + count;
     for (size_t k = 0; k < kAhead; ++k) {  // most blocks close fewer lines
       o[k] = base + static_cast<size_t>(std::countr_zero(mask)) + 1;
