@@ -47,6 +47,9 @@ class ShownEntries {
     std::memcpy(entry + kKeyAt, &high, sizeof high);
     std::memcpy(entry + kKeyAt + 4, &low, sizeof low);
   }
+  // The first unit kept for entry `id` (of its header, there even when its line
+  // and partner are empty): reading it brings the entry into the cache.
+  char16_t FirstUnit(uint32_t id) const { return units_[offsets_[id]]; }
   size_t size() const { return offsets_.size(); }
 
  private:

@@ -104,7 +104,7 @@ class SortLines {
   char16_t Touch(const SortItem& item) const {
     if (item.entry == ShownEntries::kNone) return *Where(item);
     const auto [table, id] = EntryOf(item.entry);
-    return *table->Line(id).data();
+    return table->FirstUnit(id);
   }
 
   // The sort order: the collation of the shown text, its code units, then the
