@@ -1,8 +1,9 @@
 // The sort of a search's results: every record as a small sort item holding
-// the start of its shown text's collation key, sorted in one run, or two on two
-// threads for big lists. Items compare as the collation of their whole shown
-// text, then its code units, then the walk order of their fiches; equal key
-// starts are the only comparisons that read the texts.
+// the start of its shown text's collation key and the entry it shows, sorted in
+// one run, or two on two threads for big lists. Items compare as the collation
+// of their whole shown text, then its code units, then the walk order of their
+// fiches. Only equal key starts of different entries (or of entries not kept)
+// read the texts; the many lines of one entry compare their fiches' ranks.
 #ifndef QUILLANE_SEARCH_SORT_LINES_H_
 #define QUILLANE_SEARCH_SORT_LINES_H_
 
