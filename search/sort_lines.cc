@@ -99,16 +99,10 @@ bool SortLines::LessByText(const SortItem& a, const SortItem& b) const {
 std::vector<uint32_t> SortLines::SharedEntryIds(const ShownEntries& first,
                                                 const ShownEntries& second) {
   std::vector<uint32_t> ids(second.size());
-  const bool split = ids.size() >= 2 * kLinesPerThread;
-  const size_t half = split ? ids.size() / 2 : ids.size();
-  RunOnTwoThreads(split, [&](int part) {
-    const size_t begin = part == 0 ? 0 : half, end = part == 0 ? half : ids.size();
-    for (size_t id = begin; id < end; ++id) {
-      const auto second_id = static_cast<uint32_t>(id);
-      const uint32_t same = first.Find(second.Line(second_id), second.Partner(second_id));
-      ids[id] = same != ShownEntries::kNone ? same : static_cast<uint32_t>(first.size() + id);
-    }
-  });
+  for (uint32_t id = 0; id < ids.size(); ++id) {
+    const uint32_t same = first.Find(second.Line(id), second.Partner(id));
+    ids[id] = same != ShownEntries::kNone ? same : static_cast<uint32_t>(first.size() + id);
+  }
   return ids;
 }
 
@@ -122,15 +116,10 @@ void SortLines::SortRun(int part) {
   // ordered by their fiches' ranks, and the texts of the others stay in the cache
   // while they are compared, where one sort of all would fetch them again for
   // every comparison.
-  const auto prefix_less = [](const SortItem& a, const SortItem& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.key_length < b.key_length;
-  };
-  std::sort(begin, kept_end, prefix_less);
+  std::sort(begin, kept_end, PrefixLess);
   for (SortItem* stretch = begin; stretch != kept_end;) {
     SortItem* stretch_end = stretch + 1;
-    while (stretch_end != kept_end && !prefix_less(*stretch, *stretch_end)) ++stretch_end;
+    while (stretch_end != kept_end && SamePrefix(*stretch, *stretch_end)) ++stretch_end;
     if (stretch_end - stretch > 1) {
       std::sort(stretch, stretch_end,
                 [this](const SortItem& a, const SortItem& b) { return Less(a, b); });

@@ -108,28 +108,31 @@ class SortLines {
     return table->FirstUnit(id);
   }
 
+  // The order of key prefixes alone, which reads no text.
+  static bool PrefixLess(const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.key_length < b.key_length;
+  }
+  static bool SamePrefix(const SortItem& a, const SortItem& b) {
+    return a.high == b.high && a.low == b.low && a.key_length == b.key_length;
+  }
+
   // The sort order: the collation of the shown text, its code units, then the
   // walk order of fiches (one fiche never shows the same text twice).
   bool Less(const SortItem& a, const SortItem& b) const {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (a.key_length != b.key_length) return a.key_length < b.key_length;
+    if (!SamePrefix(a, b)) return PrefixLess(a, b);
     // The same entry from two fiches: their tails decide, ranked once.
-    if (a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty()) {
-      return a.fiche_rank < b.fiche_rank;
-    }
+    if (SameRankedEntry(a, b)) return a.fiche_rank < b.fiche_rank;
     return LessByText(a, b);
   }
 
   // Whether two items, `a_parts` being the text of `a`, show the same text.
   bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
                 const RawResults::Parts& b_parts) const {
-    if (a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty()) {
-      return tail_of_rank_[a.fiche_rank] == tail_of_rank_[b.fiche_rank];
-    }
+    if (SameRankedEntry(a, b)) return tail_of_rank_[a.fiche_rank] == tail_of_rank_[b.fiche_rank];
     // Lines whose key prefixes differ cannot be identical.
-    return a.high == b.high && a.low == b.low && a.key_length == b.key_length &&
-           CompareCodeUnits(a_parts, b_parts) == 0;
+    return SamePrefix(a, b) && CompareCodeUnits(a_parts, b_parts) == 0;
   }
 
   // Where the first `position` lines of the merged order end in each run.
@@ -158,6 +161,10 @@ class SortLines {
   }
 
  private:
+  // Whether two items show one kept entry and their fiches' tails are ranked.
+  bool SameRankedEntry(const SortItem& a, const SortItem& b) const {
+    return a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty();
+  }
   // The table that keeps the entry of a shared id, and its id there.
   std::pair<const ShownEntries*, uint32_t> EntryOf(uint32_t id) const {
     const auto first = static_cast<uint32_t>(entries_[0].size());
