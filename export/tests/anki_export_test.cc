@@ -155,7 +155,7 @@ TEST(AnkiExportTest, DeckNamesAsAnkiComparesThem) {
       {"Le \"bon\" mot", "Le bon mot", true},
       {" Animaux\t::a", "Animaux::a", true},
       {"a:: ::b", "a::blank::b", true},
-      {"a\x01" "b\x7F", "ab", true},
+      {std::string("a\x01") + "b\x7F", "ab", true},
       {"Animaux (A)", "Animaux (a)", true},
       {"a::b", "a：：b", false},
       {"été", "ete", false},
