@@ -1,5 +1,6 @@
 #include "cardmill/Unit1.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -46,6 +47,28 @@ std::string StartFolder(FileSystem& file_system) {
   return file_system.OpenFolder(folder) ? folder : std::string();
 }
 
+// Screen readers see each label of the window (the four that open the fiche
+// list page) as static text with the press action, which does what a click
+// does. The labels still take no focus: the tab order stays the form's.
+class PageLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit PageLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << pressAction();
+  }
+  void doAction(const QString& action) override {
+    if (action != pressAction()) return QAccessibleWidget::doAction(action);
+    static_cast<TForm1*>(widget()->parentWidget())->Label1Click();
+  }
+
+  static QAccessibleInterface* For(const QString&, QObject* object) {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label == nullptr || qobject_cast<TForm1*>(label->parentWidget()) == nullptr) return nullptr;
+    return new PageLabelAccessible(label);
+  }
+};
+
 }  // namespace
 
 QString FicheListAddress(const std::string& web_host) {
@@ -76,6 +99,12 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
   setFont(PixelFont(11));  // stands in for MS Sans Serif
   setAutoFillBackground(true);
   SetColor(this, QPalette::Window, Qt::black);
+  // Before the labels exist, so that no screen reader sees them otherwise.
+  static const bool labels_pressable = [] {
+    QAccessible::installFactory(PageLabelAccessible::For);
+    return true;
+  }();
+  (void)labels_pressable;
   CreateControls(std::move(volumes));
   // While the window is built the tree takes the start folder and reports it
   // into the folder field.

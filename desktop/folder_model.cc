@@ -119,4 +119,6 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
   return node->name;
 }
 
+QVariant FolderTreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
+
 }  // namespace quillane

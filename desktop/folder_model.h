@@ -42,6 +42,10 @@ class FolderTreeModel : public QAbstractItemModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // None, in every role: the tree shows no header, and Qt still gives screen
+  // readers its column header (as invisible), which must not read as "1".
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
  private:
   struct Node;

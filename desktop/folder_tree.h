@@ -19,7 +19,8 @@ QString TreeFolderPath(const QString& text, const QString& current_folder);
 
 // A QTreeView over a FolderTreeModel of one volume: its top folder as the one top
 // item and the folders below it (hidden ones left out), with our closed / open /
-// leaf folder pictures. Screen readers get one column, the folder's name.
+// leaf folder pictures. Screen readers get one column, the folder's name, under
+// a header without a name.
 //
 // The folder, the drive and the current folder are plain values kept here; the
 // view shows the folder, reading the folders on the way to it.

@@ -1,5 +1,6 @@
 #include "export/anki_export.h"
 
+#include <deque>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,7 @@ class AnkiWriter : public WalkVisitor {
     } else if (!entered && observer_.folder_not_entered) {
       observer_.folder_not_entered(path);
     }
+    if (entered) NameFolderDeck(path);
     first_folder_ = false;
   }
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
@@ -84,7 +86,7 @@ class AnkiWriter : public WalkVisitor {
   struct Fiche {
     std::string name;
     std::string path;
-    std::string deck_part;      // the title's part of the deck name
+    std::string deck_part;      // its part of the deck name
     bool read = true;           // false once it could not be read
     size_t kept_at = kNotKept;  // where its bytes are in kept_
     size_t kept_size = 0;
@@ -115,21 +117,24 @@ class AnkiWriter : public WalkVisitor {
     return false;
   }
 
-  // The deck name of the folder in hand, "::" after it.
-  std::string FolderDeck() const {
-    std::string deck = plan_.root_deck + "::";
-    std::string_view relative = folder_->path();
-    relative.remove_prefix(std::min(relative.size(), plan_.folder.size()));
-    while (!relative.empty()) {
-      if (relative.front() == '/') relative.remove_prefix(1);
-      const std::string_view name = relative.substr(0, relative.find('/'));
-      relative.remove_prefix(name.size());
-      if (name.empty()) continue;
-      const std::string part = PartOfName(name);
-      deck += part.empty() ? "_" : part;
-      deck += "::";
+  // Names the deck of the folder at `path`, just entered: the root deck, or
+  // its parent's deck and a part that Anki keeps apart from its siblings'.
+  // The walk gives a folder's sub-folders one after the other, and in the
+  // order of their folders.
+  void NameFolderDeck(const std::string& path) {
+    if (first_folder_) {
+      folder_deck_ = plan_.root_deck;
+    } else {
+      const size_t slash = path.rfind('/');
+      const std::string_view parent = slash == 0 ? "/" : std::string_view(path).substr(0, slash);
+      if (parents_.front().path != parent) {
+        while (parents_.front().path != parent) parents_.pop_front();
+        siblings_ = {};
+      }
+      const std::string part = PartOfName(std::string_view(path).substr(slash + 1));
+      folder_deck_ = parents_.front().deck + "::" + siblings_.Take(part.empty() ? "_" : part);
     }
-    return deck;
+    parents_.push_back({path, folder_deck_});
   }
 
   // The fiche's path below the exported folder.
@@ -157,7 +162,13 @@ class AnkiWriter : public WalkVisitor {
         kept_ += bytes_;
       }
     }
-    const std::string folder_deck = FolderDeck();
+    AnkiDeckParts parts;
+    for (Fiche& fiche : fiches_) {
+      if (!fiche.read) continue;
+      std::string part = std::move(fiche.deck_part);
+      if (titles[AnkiDeckKey(part)] > 1) part += " (" + BasePart(fiche.name) + ")";
+      fiche.deck_part = parts.Take(part);
+    }
     for (Fiche& fiche : fiches_) {
       ++done_;
       if (observer_.progress) observer_.progress(done_, std::max(done_, total_));
@@ -169,9 +180,7 @@ class AnkiWriter : public WalkVisitor {
       } else if (!ReadBytes(fiche) || !Decode(fiche, bytes_)) {
         continue;
       }
-      std::string deck = folder_deck + fiche.deck_part;
-      if (titles[AnkiDeckKey(fiche.deck_part)] > 1) deck += " (" + BasePart(fiche.name) + ")";
-      WriteNotes(deck, RelativePath(fiche));
+      WriteNotes(folder_deck_ + "::" + fiche.deck_part, RelativePath(fiche));
     }
     fiches_.clear();
     folder_.reset();
@@ -210,6 +219,14 @@ class AnkiWriter : public WalkVisitor {
   bool first_folder_ = true;
   bool root_entered_ = false;
   std::shared_ptr<const Folder> folder_;  // the folder whose fiches are in hand
+  std::string folder_deck_;               // its deck
+  // The folders entered whose sub-folders may still come, in walk order, with
+  // their decks; the parts given to the sub-folders of the first.
+  struct FolderDeck {
+    std::string path, deck;
+  };
+  std::deque<FolderDeck> parents_;
+  AnkiDeckParts siblings_;
   std::vector<Fiche> fiches_;
   FicheLines fiche_;
   std::string bytes_;  // the fiche last read
@@ -227,15 +244,24 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
   if (!file_system.OpenFolder(folder)) throw FolderNotFound(folder);
 
   const std::string deck_name = deck ? *deck : folder.substr(folder.rfind('/') + 1);
+  size_t parts = 0, empty_parts = 0;
+  size_t first_empty = 0;  // the number of the first empty part, from 1
   for (size_t at = 0;;) {
     const size_t end = std::min(deck_name.find("::", at), deck_name.size());
     const std::string part = PartOfName(std::string_view(deck_name).substr(at, end - at));
-    if (part.empty()) {
-      throw Error("Nom de paquet vide / Empty deck name: " + PrintableUtf8(deck_name));
-    }
-    plan.root_deck += (plan.root_deck.empty() ? "" : "::") + part;
+    ++parts;
+    if (part.empty() && ++empty_parts == 1) first_empty = parts;
+    plan.root_deck += (parts == 1 ? "" : "::") + part;
     if (end == deck_name.size()) break;
     at = end + 2;
+  }
+  if (empty_parts == parts) {
+    throw Error("Nom de paquet vide / Empty deck name: " + PrintableUtf8(deck_name));
+  }
+  if (empty_parts != 0) {
+    const std::string number = std::to_string(first_empty);
+    throw Error("Partie " + number + " du nom de paquet vide / Part " + number +
+                " of the deck name is empty: " + PrintableUtf8(deck_name));
   }
 
   const size_t slash = file.rfind('/');

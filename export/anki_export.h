@@ -39,8 +39,10 @@ struct AnkiExportPlan {
 // file is named when complete, as `file` or the first free name of its "+"
 // series before the extension ("collection+.txt"). Throws
 //   FolderNotFound(folder) when it cannot be entered;
-//   Error("Nom de paquet vide / Empty deck name: <deck>") when a part of the
-//   root deck is empty once cleaned (`folder` "/" without `deck`, say);
+//   Error("Nom de paquet vide / Empty deck name: <deck>") when the root deck
+//   is empty once cleaned (`folder` "/" without `deck`, say), and
+//   Error("Partie <n> du nom de paquet vide / Part <n> of the deck name is
+//   empty: <deck>") when its part n (from 1) is, the first one, but not all;
 //   CannotCreateFile(file) when `file` names a folder or its folder cannot be
 //   opened or written;
 // and nothing has been written then.
@@ -55,13 +57,17 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 // title; an empty title takes the fiche's base name (its name without
 // ".fic"), and fiches of one folder whose titles are one deck for Anki
 // (AnkiDeckKey) each take their base name after the title: "Animaux
-// (animaux2)". An empty folder part becomes "_". The GUID is AnkiGuid of the
+// (animaux2)". An empty folder part becomes "_". The parts below one deck,
+// sub-folders' among themselves and fiches' among themselves, are told apart
+// as Anki tells them (AnkiDeckParts, in walk order): "Animaux (A)" and
+// "Animaux (a) 2", "Verbes" and "verbes 2". The GUID is AnkiGuid of the
 // root deck, the fiche's path below the folder, the term and its rank among
-// the equal terms before it in the fiche.
+// the equal terms before it in the fiche: deck names do not count.
 // Memory holds one folder's fiche names and titles, at most 8 MB of its
 // fiches' bytes, one fiche and about 1 MB of output, whatever the size of the
-// tree: each folder's fiches are read for their titles, then decoded for their
-// notes, from the bytes kept or, beyond 8 MB a folder, read again. When
+// tree, and the path and deck of each folder whose sub-folders are still to
+// come (about as many as the walk keeps queued): each folder's fiches are read for their titles,
+// then decoded for their notes, from the bytes kept or, beyond 8 MB a folder, read again. When
 // `observer.progress` is set, the fiches are counted first by a walk that only
 // lists folders.
 // A fiche that cannot be read is reported and skipped. Returns the path of the

@@ -1,10 +1,6 @@
 #include "export/anki_notes.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include <utility>
-
+#include "fiche/case_fold.h"
 #include "fiche/nfc.h"
 #include "platform/utf.h"
 
@@ -12,7 +8,7 @@ namespace quillane {
 
 namespace {
 
-constexpr char32_t kFullwidthColon = 0xFF1A;
+constexpr char16_t kFullwidthColon = u'\uFF1A';
 
 // Appends `size` bytes of `value`, least significant first.
 void AppendLittleEndian(uint64_t value, int size, std::string& out) {
@@ -22,32 +18,38 @@ void AppendLittleEndian(uint64_t value, int size, std::string& out) {
 }  // namespace
 
 std::string AnkiDeckPart(std::u16string_view text) {
-  const std::u16string nfc = ComposeNfc(text);
-  const icu::UnicodeString composed(false, nfc.data(), static_cast<int32_t>(nfc.size()));
-
-  icu::UnicodeString part;
-  for (int32_t i = 0; i < composed.length();) {
-    const UChar32 c = composed.char32At(i);
-    i += U16_LENGTH(c);
-    if (u_charType(c) == U_CONTROL_CHAR) continue;
-    part.append(c == ':' ? static_cast<UChar32>(kFullwidthColon) : c);
+  std::u16string kept;
+  for (const char16_t unit : text) {
+    if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == u'"') continue;
+    kept += unit == u':' ? kFullwidthColon : unit;
   }
-  int32_t begin = 0, end = part.length();
-  while (begin < end && u_isUWhiteSpace(part.char32At(begin)))
-    begin += U16_LENGTH(part.char32At(begin));
-  while (end > begin && u_isUWhiteSpace(part.char32At(end - 1))) {
-    end -= U16_LENGTH(part.char32At(end - 1));
-  }
-  std::string utf8;
-  part.tempSubStringBetween(begin, end).toUTF8String(utf8);
-  return utf8;
+  // Composing after the drops, so that a mark that stood after a dropped
+  // character composes as it does when Anki reads the part again.
+  const std::u16string part = ComposeNfc(kept);
+  // White space is neither composed nor composes with its neighbours, nor is
+  // a surrogate: trimming it keeps the part in NFC.
+  size_t begin = 0, end = part.size();
+  while (begin < end && IsWhiteSpace(part[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(part[end - 1])) --end;
+  return Utf16ToUtf8(std::u16string_view(part).substr(begin, end - begin));
 }
 
-std::u16string AnkiDeckKey(std::string_view part) {
-  const std::u16string text = Utf8ToUtf16(part);
-  icu::UnicodeString key(text.data(), static_cast<int32_t>(text.size()));
-  key.foldCase();
-  return std::u16string(std::as_const(key).getBuffer(), key.length());
+std::u16string AnkiDeckKey(std::string_view part) { return FoldCase(Utf8ToUtf16(part)); }
+
+std::string AnkiDeckParts::Take(const std::string& part) {
+  std::u16string key = AnkiDeckKey(part);
+  if (taken_.insert(key).second) return part;
+  // The key of `part` and a counter is the key of `part` and the counter, as
+  // a fold of a concatenation is the concatenation of the folds.
+  size_t& counter = counters_.try_emplace(key, 2).first->second;
+  key += u' ';
+  const size_t numbered_at = key.size();
+  for (;; ++counter) {
+    const std::string number = std::to_string(counter);
+    key.resize(numbered_at);
+    key.append(number.begin(), number.end());
+    if (taken_.insert(key).second) return part + " " + std::to_string(counter++);
+  }
 }
 
 std::string AnkiGuid(std::string_view root_deck, std::string_view fiche_path,

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillane {
 
@@ -17,15 +19,34 @@ inline constexpr std::string_view kAnkiHeader =
     "#separator:tab\n#html:false\n#deck column:3\n#guid column:4\n";
 
 // Anki's deck names are parts joined by "::"; Anki makes each part NFC, drops
-// its control characters and trims spaces and ':' at both ends. This is
-// `text` as a part that Anki keeps as it is, in UTF-8: NFC, control characters
-// (Unicode's Cc) dropped, each ':' as U+FF1A '：' (so no part splits or loses a
-// colon), white space at both ends dropped. Empty when nothing is left.
+// its ASCII control characters and '"', and trims white space at both ends (a
+// part left empty becomes "blank"). This is `text` as a part that Anki keeps as
+// it is, in UTF-8: control characters (Unicode's Cc) and '"' dropped, then NFC,
+// each ':' as U+FF1A '：' (so that no part splits and no ':' moves to the next
+// part), white space (Unicode's White_Space) at both ends dropped. Empty when
+// nothing is left.
 std::string AnkiDeckPart(std::u16string_view text);
 
-// Two deck names that Anki takes for the same deck have the same key: Anki
-// compares names with letter case ignored. `part` as AnkiDeckPart gives it.
+// Two deck name parts that Anki takes for one deck have the same key: Anki
+// compares names by Unicode's full case folding (its "unicase" collation:
+// "Straße" is "STRASSE"). `part` as AnkiDeckPart gives it.
 std::u16string AnkiDeckKey(std::string_view part);
+
+// The parts given to the decks below one deck, each one that Anki keeps apart
+// from every part given before.
+class AnkiDeckParts {
+ public:
+  // `part` (as AnkiDeckPart gives it) when no part given before has its key;
+  // else `part`, a blank and the first counter from 2 that makes a part of its
+  // own: "verbes 2". Each call costs about the length of `part`, however many
+  // parts clash.
+  std::string Take(const std::string& part);
+
+ private:
+  std::unordered_set<std::u16string> taken_;  // the keys of the parts given
+  // By the key of a part asked for more than once, the next counter to try.
+  std::unordered_map<std::u16string, size_t> counters_;
+};
 
 // The GUID of a note, 32 hexadecimal digits: a 128-bit hash (FNV-1a) of the
 // root deck, the fiche's path below the exported folder, the term's text and

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running the programs need.
 # Only missing packages are installed. As root it calls apt-get directly; otherwise
-# through sudo when that works without a password, else it prints the command to run.
+# through sudo when that works without a password or standard input is a terminal
+# (sudo then asks for the password); else it prints one command that runs whole as
+# root when pasted.
 set -euo pipefail
 
 packages=(
@@ -22,16 +24,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  sudo=(sudo)
+  as_root=(sh -c)
+elif command -v sudo >/dev/null 2>&1 && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
+  # sudo keeps only its own environment: the front end goes inside the command.
+  as_root=(sudo sh -c)
 else
   echo "Missing packages. Run as root:" >&2
-  echo "  apt-get update && ${cmd[*]}" >&2
+  echo "  sudo sh -c '$install'" >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" "${cmd[@]}"
+"${as_root[@]}" "DEBIAN_FRONTEND=noninteractive; export DEBIAN_FRONTEND; $install"

@@ -1,12 +1,18 @@
-// Reads a text file as Anki's text import does (Anki 2.1.55 and later), so that
-// tests can check what Anki would take from an exported file.
+// Reads a text file as Anki's text import does (Anki 2.1.55 and later), and
+// tells deck names apart as Anki does, so that tests can check what Anki would
+// take from an exported file.
 #ifndef QUILLANE_TESTING_ANKI_TEXT_H_
 #define QUILLANE_TESTING_ANKI_TEXT_H_
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fiche/case_fold.h"
+#include "fiche/nfc.h"
+#include "platform/utf.h"
 
 namespace quillane {
 
@@ -91,6 +97,32 @@ inline AnkiText ReadAnkiText(std::string_view text) {
     result.notes.push_back(std::move(fields));
   }
   return result;
+}
+
+// The deck that Anki files a note under for the deck name `deck` (a deck
+// column's text), in the form in which Anki's "unicase" collation compares
+// names: two names give the same text exactly when Anki takes them for one
+// deck. Anki splits the name at each "::"; makes each part NFC, drops its ASCII
+// control characters and '"', trims white space (Unicode's White_Space) at
+// both ends and writes a part left empty as "blank"; joins the parts with
+// U+001F; and compares by Unicode's full case folding ("ß" is "ss").
+inline std::u16string AnkiDeckIdentity(std::string_view deck) {
+  std::u16string identity;
+  for (size_t at = 0;;) {
+    const size_t end = std::min(deck.find("::", at), deck.size());
+    std::u16string part;
+    for (const char16_t unit : ComposeNfc(Utf8ToUtf16(deck.substr(at, end - at)))) {
+      if (unit >= 0x20 && unit != 0x7F && unit != u'"') part += unit;
+    }
+    size_t begin = 0, stop = part.size();
+    while (begin < stop && IsWhiteSpace(part[begin])) ++begin;
+    while (stop > begin && IsWhiteSpace(part[stop - 1])) --stop;
+    identity +=
+        begin == stop ? u"blank" : FoldCase(std::u16string_view(part).substr(begin, stop - begin));
+    if (end == deck.size()) return identity;
+    identity += u'\x1F';
+    at = end + 2;
+  }
 }
 
 }  // namespace quillane

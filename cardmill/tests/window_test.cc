@@ -172,13 +172,26 @@ TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
   EXPECT_EQ(form_->TntEdit1->text(), Q(work_));
 }
 
+// A click on a label, or the press action that screen readers offer for it,
+// opens the page; the labels take no focus (the tab order is checked above).
 TEST_F(WindowTest, EveryLabelOpensTheFicheListPage) {
+  const std::vector<std::string> open_page = {"xdg-open", kFicheList};
   for (QLabel* label : {form_->Label1, form_->Label3, form_->Label4, form_->Label5}) {
     EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_THAT(launcher_.started, ElementsAre(open_page));
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_THAT(launcher_.started, ElementsAre(open_page, open_page));
+    launcher_.started.clear();
   }
-  const std::vector<std::string> open_page = {"xdg-open", kFicheList};
-  EXPECT_THAT(launcher_.started, ElementsAre(open_page, open_page, open_page, open_page));
   EXPECT_TRUE(boxes_.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +176,37 @@ TEST_F(FolderTreeTest, ShowsTheVolumeWithoutHiddenFoldersAndTakesAClickedFolder)
   QTest::mouseClick(tree_.viewport(), Qt::LeftButton, {}, tree_.visualRect(allemand).center());
   EXPECT_EQ(tree_.folder(), Path("volume/allemand"));
   EXPECT_EQ(changes_.count(), 4);
+}
+
+// Screen readers get the folders, each by its name; the column header that Qt
+// gives them although the tree shows none is invisible and has no name (not
+// "1"), seen from the tree and from each folder.
+TEST_F(FolderTreeTest, ScreenReadersGetNoColumnHeaderName) {
+  tree_.resize(400, 300);
+  tree_.show();
+  tree_.SetFolder(Path("volume/allemand"));
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&tree_);
+  ASSERT_NE(tree, nullptr);
+  QStringList folders;
+  std::vector<QAccessibleInterface*> headers;
+  for (int i = 0; i < tree->childCount(); ++i) {
+    QAccessibleInterface* child = tree->child(i);
+    ASSERT_NE(child, nullptr);
+    if (child->role() == QAccessible::ColumnHeader) {
+      headers.push_back(child);
+      continue;
+    }
+    folders << child->text(QAccessible::Name);
+    ASSERT_NE(child->tableCellInterface(), nullptr);
+    for (QAccessibleInterface* header : child->tableCellInterface()->columnHeaderCells()) {
+      headers.push_back(header);
+    }
+  }
+  EXPECT_EQ(folders, QStringList({"volume", "allemand"}));
+  for (QAccessibleInterface* header : headers) {
+    EXPECT_EQ(header->text(QAccessible::Name), "");
+    EXPECT_TRUE(header->state().invisible);
+  }
 }
 
 TEST_F(FolderTreeTest, LeavesOutHiddenFolders) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "export/anki_notes.h"
 #include "platform/fake_file_system.h"
+#include "platform/utf.h"
 #include "testing/anki_text.h"
 #include "testing/error_of.h"
 #include "testing/fiche_bytes.h"
@@ -79,6 +81,114 @@ TEST(AnkiExportTest, SharedTitlesInAFolderTakeTheirBaseNames) {
   EXPECT_EQ(notes.at("b")[1], "Langues::Mes fiches::ANIMAUX (animaux2)");
   EXPECT_EQ(notes.at("c")[1], "Langues::Mes fiches::Autre");
   EXPECT_EQ(notes.at("d")[1], "Langues::Mes fiches::sub::Animaux");
+}
+
+// Anki makes each part of a deck name NFC, drops its '"' and compares names by
+// Unicode's full case folding: each fiche's notes land in a deck that Anki
+// keeps apart from every other, folders and fiches alike; a name that clashes
+// takes a counter.
+TEST(AnkiExportTest, EveryFicheHasADeckThatAnkiKeepsApart) {
+  struct Fiche {
+    std::string path;  // below the exported folder
+    std::u16string title;
+    std::string deck;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Fiche> fiches;
+  } cases[] = {
+      {"base names that differ in letter case",
+       {{"A.fic", u"Animaux", "f::Animaux (A)"}, {"a.fic", u"Animaux", "f::Animaux (a) 2"}}},
+      {"a title that a counter gave before",
+       {{"A.fic", u"Animaux", "f::Animaux (A)"},
+        {"a.fic", u"Animaux", "f::Animaux (a) 2"},
+        {"b.fic", u"animaux (A) 2", "f::animaux (A) 2 2"}}},
+      {"folders that differ in letter case",
+       {{"Verbes/x.fic", u"Être", "f::Verbes::Être"},
+        {"verbes/x.fic", u"Être", "f::verbes 2::Être"},
+        {"Verbes/sub/x.fic", u"X", "f::Verbes::sub::X"},
+        {"verbes/sub/x.fic", u"X", "f::verbes 2::sub::X"}}},
+      {"the same folder names below other folders",
+       {{"a/Verbes/x.fic", u"X", "f::a::Verbes::X"}, {"b/Verbes/x.fic", u"X", "f::b::Verbes::X"}}},
+      {"folders composed and decomposed",
+       {{"e\xCC\x81te\xCC\x81/x.fic", u"X", "f::été::X"}, {"été/x.fic", u"X", "f::été 2::X"}}},
+      {"titles that differ in quotes",
+       {{"a.fic", u"Le \"bon\" mot", "f::Le bon mot (a)"},
+        {"b.fic", u"Le bon mot", "f::Le bon mot (b)"}}},
+      {"sharp s",
+       {{"fuss.fic", u"Fuß", "f::Fuß (fuss)"},
+        {"fuß.fic", u"FUSS", "f::FUSS (fuß) 2"},
+        {"STRASSE/x.fic", u"X", "f::STRASSE::X"},
+        {"Straße/x.fic", u"X", "f::Straße 2::X"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem file_system;
+    for (size_t i = 0; i < c.fiches.size(); ++i) {
+      file_system.AddFile(
+          "/f/" + c.fiches[i].path,
+          FicheBytes({c.fiches[i].title, u"t" + Utf8ToUtf16(std::to_string(i)), u"x"}));
+    }
+    file_system.AddFolder("/out");
+    Export(file_system, "/f", "/out/c.txt");
+    const auto notes = NotesByTerm(ReadAnkiText(file_system.Contents("/out/c.txt")));
+    ASSERT_EQ(notes.size(), c.fiches.size());
+    std::map<std::u16string, std::string> fiche_by_deck;  // by Anki's comparison
+    for (size_t i = 0; i < c.fiches.size(); ++i) {
+      const std::string& deck = notes.at("t" + std::to_string(i))[1];
+      EXPECT_EQ(deck, c.fiches[i].deck);
+      const auto [it, added] = fiche_by_deck.try_emplace(AnkiDeckIdentity(deck), c.fiches[i].path);
+      EXPECT_TRUE(added) << c.fiches[i].path << " in the deck of " << it->second;
+    }
+  }
+}
+
+// Anki's comparison of deck names, as the reader of exported files tells them.
+TEST(AnkiExportTest, DeckNamesAsAnkiComparesThem) {
+  const struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"Langues::Animaux", "langues::ANIMAUX", true},
+      {"Straße", "STRASSE", true},
+      {"été", "e\xCC\x81te\xCC\x81", true},
+      {"Le \"bon\" mot", "Le bon mot", true},
+      {" Animaux\t::a", "Animaux::a", true},
+      {"a:: ::b", "a::blank::b", true},
+      {std::string("a\x01") + "b\x7F", "ab", true},
+      {"Animaux (A)", "Animaux (a)", true},
+      {"a::b", "a：：b", false},
+      {"été", "ete", false},
+      {"a::bc", "ab::c", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnkiDeckIdentity(c.a) == AnkiDeckIdentity(c.b), c.same) << c.a << " / " << c.b;
+  }
+}
+
+// Deck names do not count in GUIDs: a fiche whose deck is renamed because a
+// fiche that clashes with it came keeps the GUIDs of its notes, as does every
+// other.
+TEST(AnkiExportTest, RenamedDecksKeepTheirGuids) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/f/a.fic", FicheBytes({u"Animaux", u"chat", u"cat"}));
+  file_system.AddFile("/f/Verbes/b.fic", FicheBytes({u"Être", u"être", u"be"}));
+  file_system.AddFile("/f/Autre/c.fic", FicheBytes({u"Autre", u"autre", u"other"}));
+  file_system.AddFolder("/out");
+  Export(file_system, "/f", "/out/c.txt");
+  const auto before = NotesByTerm(ReadAnkiText(file_system.Contents("/out/c.txt")));
+  EXPECT_EQ(before.at("chat")[2], AnkiGuid("f", "a.fic", u"chat", 0));
+  EXPECT_EQ(before.at("être")[2], AnkiGuid("f", "Verbes/b.fic", u"être", 0));
+
+  file_system.AddFile("/f/A.fic", FicheBytes({u"animaux", u"chien", u"dog"}));
+  file_system.AddFile("/f/VERBES/b.fic", FicheBytes({u"Être", u"avoir", u"have"}));
+  Export(file_system, "/f", "/out/c.txt");
+  const auto after = NotesByTerm(ReadAnkiText(file_system.Contents("/out/c+.txt")));
+  EXPECT_EQ(after.at("chat")[1], "f::Animaux (a) 2");
+  EXPECT_EQ(after.at("être")[1], "f::Verbes 2::Être");
+  for (const auto& [term, fields] : before) {
+    EXPECT_EQ(after.at(term)[2], fields[2]) << term;
+  }
 }
 
 // A term keeps its GUID when its translation is edited and pairs are added or
@@ -189,8 +299,13 @@ TEST(AnkiExportTest, RefusesBeforeWritingAnything) {
   EXPECT_EQ(plan("/f", "/nowhere/c.txt"), CannotCreateFile("/nowhere/c.txt").what());
   EXPECT_EQ(plan("/f", "/locked/c.txt"), CannotCreateFile("/locked/c.txt").what());
   EXPECT_EQ(plan("/", "/out/c.txt"), "Nom de paquet vide / Empty deck name: ");
+  EXPECT_EQ(plan("/f", "/out/c.txt", " :: \t"), "Nom de paquet vide / Empty deck name:  :: \t");
   EXPECT_EQ(plan("/f", "/out/c.txt", "Langues:: "),
-            "Nom de paquet vide / Empty deck name: Langues:: ");
+            "Partie 2 du nom de paquet vide / Part 2 of the deck name is empty: Langues:: ");
+  EXPECT_EQ(plan("/f", "/out/c.txt", "a::::b"),
+            "Partie 2 du nom de paquet vide / Part 2 of the deck name is empty: a::::b");
+  EXPECT_EQ(plan("/f", "/out/c.txt", "\"\"::a:: "),
+            "Partie 1 du nom de paquet vide / Part 1 of the deck name is empty: \"\"::a:: ");
   EXPECT_EQ(plan("/f", "/out/c.txt", "Langues::Fiches"), "(no error)");
   EXPECT_THAT(file_system.Names("/out"), ElementsAre("dir"));
 }

@@ -21,6 +21,8 @@ TEST(AnkiNotesTest, DeckPartsAreWhatAnkiKeeps) {
            {u":Animaux:", "：Animaux："},
            {u"e\u0301te\u0301", "été"},          // composed (NFC)
            {u"a\u0007b\u0085c\u001Fd", "abcd"},  // control characters dropped
+           {u"Le \"bon\" mot", "Le bon mot"},    // as are quotes
+           {u"e\"\u0301t\u0007e\u0301", "été"},  // composed once they are gone
            {u"\u00A0\u2003Wort\u3000", "Wort"},  // Unicode white space trimmed
            {u"mot\u200Bclé", "mot\u200Bclé"},    // a format character stays
            {u"\U0001F600 emoji", "\U0001F600 emoji"},
@@ -34,7 +36,22 @@ TEST(AnkiNotesTest, DeckPartsAreWhatAnkiKeeps) {
 TEST(AnkiNotesTest, DeckKeysIgnoreLetterCase) {
   EXPECT_EQ(AnkiDeckKey("Animaux"), AnkiDeckKey("ANIMAUX"));
   EXPECT_EQ(AnkiDeckKey("Été"), AnkiDeckKey("été"));
+  EXPECT_EQ(AnkiDeckKey("Straße"), AnkiDeckKey("STRASSE"));  // full case folding
   EXPECT_NE(AnkiDeckKey("Animaux"), AnkiDeckKey("Animal"));
+  EXPECT_NE(AnkiDeckKey("été"), AnkiDeckKey("ete"));
+}
+
+TEST(AnkiNotesTest, DeckPartsThatClashTakeCounters) {
+  AnkiDeckParts parts;
+  const struct Case {
+    std::string asked, given;
+  } cases[] = {
+      {"Verbes", "Verbes"},         {"verbes", "verbes 2"},     {"VERBES", "VERBES 3"},
+      {"Autre", "Autre"},           {"verbes 2", "verbes 2 2"}, {"Verbes 4", "Verbes 4"},
+      {"verbes", "verbes 5"},       {"Straße", "Straße"},       {"STRASSE", "STRASSE 2"},
+      {"strasse 2", "strasse 2 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parts.Take(c.asked), c.given) << c.asked;
 }
 
 // The same values give the same GUID; any one value changed gives another.
