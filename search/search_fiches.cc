@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/usable_cpus.h"
 #include "search/fiche_pipeline.h"
 #include "search/folder_walk.h"
 
@@ -41,8 +42,8 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   // stopping it: each has at least one.
   const size_t left = context.file_system.HandlesLeft();
   const size_t room = left - std::min(left, kOtherHandles);
-  const unsigned most_readers = static_cast<unsigned>(std::clamp<size_t>(
-      std::min<size_t>(room / 2, std::thread::hardware_concurrency()), 1, kMostReaders));
+  const unsigned most_readers = static_cast<unsigned>(
+      std::clamp<size_t>(std::min<size_t>(room / 2, UsableCpus()), 1, kMostReaders));
   const size_t most_folders =
       std::clamp<size_t>(room - std::min<size_t>(room, most_readers), 1, kMostFolders);
   FichePipeline pipeline(context.file_system, context.code_page, most_folders);
