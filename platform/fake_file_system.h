@@ -79,6 +79,9 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
   size_t HandlesLeft() override;
+  bool OpensWait(const std::string&) override { return opens_wait_; }
+  // Makes OpensWait true, as for a network share.
+  void SetOpensWait(bool wait) { opens_wait_ = wait; }
 
  private:
   struct Node {
@@ -98,6 +101,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_{{"/", {Node::kFolder, {}}}};
   std::map<std::string, bool> refuses_new_files_;
   std::optional<std::string> working_folder_ = "/";
+  bool opens_wait_ = false;
   std::function<void(const std::string&)> after_list_;
   size_t name_limit_ = 255;
   std::vector<std::string> calls_;

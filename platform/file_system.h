@@ -157,6 +157,11 @@ class FileSystem {
   // How many more folders and files this process may hold open at once, as
   // things stand: its limit less what it holds. SIZE_MAX when it has no limit.
   virtual size_t HandlesLeft() = 0;
+
+  // True when the folder at `path` lies on a file system whose opens and
+  // listings wait on a network or another process (NFS, SMB, FUSE, 9p...):
+  // there many reads in flight pay, whatever the CPUs.
+  virtual bool OpensWait(const std::string& path) = 0;
 };
 
 }  // namespace quillane

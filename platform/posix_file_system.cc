@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,6 +267,26 @@ size_t PosixFileSystem::HandlesLeft() {
   closedir(dir);
   held -= std::min<size_t>(held, 1);  // the listing's own
   return static_cast<size_t>(limit.rlim_cur) - std::min<size_t>(limit.rlim_cur, held);
+}
+
+bool PosixFileSystem::OpensWait(const std::string& path) {
+  // Magic numbers of statfs's f_type (linux/magic.h and the file systems' own).
+  static constexpr uint32_t kWaiting[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE (sshfs, rclone, gvfs...)
+      0x01021997,  // 9p
+      0x5346414F,  // AFS
+      0x00C36400,  // Ceph
+      0x73757245,  // Coda
+      0x0BD00BD0,  // Lustre
+  };
+  struct statfs about;
+  if (statfs(path.c_str(), &about) != 0) return false;
+  const auto type = static_cast<uint32_t>(about.f_type);
+  return std::find(std::begin(kWaiting), std::end(kWaiting), type) != std::end(kWaiting);
 }
 
 }  // namespace quillane

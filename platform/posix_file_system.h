@@ -37,6 +37,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> WorkingFolder() override;
   // The soft RLIMIT_NOFILE less the descriptors of /proc/self/fd.
   size_t HandlesLeft() override;
+  bool OpensWait(const std::string& path) override;
 
  private:
   // What `memory_factor` times a file's size must fit in.

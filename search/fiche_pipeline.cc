@@ -10,10 +10,13 @@ namespace quillane {
 
 namespace {
 
-// Fiches read ahead of their turn: at most this many, holding at most about
+// Fiches read ahead of their turn: at most this many, and kSlotsPerReader a
+// reader when there are more readers (a network share, where each fiche waits
+// for its open while those behind it are read), holding at most about
 // kAheadUnits code units (plus the fiches being read), so that memory stays
 // bounded whatever the fiches' sizes.
 constexpr size_t kFicheSlots = 64;
+constexpr size_t kSlotsPerReader = 8;
 constexpr size_t kAheadUnits = size_t{4} << 20;
 // A slot keeps its buffers for the next fiche it holds; of the free slots, at
 // most kBigFreeSlots (one a reader) keep more than kLargeSlotBytes, and they are
@@ -41,11 +44,11 @@ FichePipeline::Item FichePipeline::EndItem() {
 }
 
 FichePipeline::FichePipeline(FileSystem& file_system, const CodePage& code_page,
-                             size_t most_folders)
+                             size_t most_folders, size_t readers)
     : file_system_(file_system),
       code_page_(code_page),
       most_folders_(most_folders),
-      slots_(kFicheSlots) {
+      slots_(std::max(kFicheSlots, kSlotsPerReader * readers)) {
   for (FicheSlot& slot : slots_) free_.push_back(&slot);
 }
 

@@ -82,8 +82,10 @@ class FichePipeline : public WalkVisitor {
     std::string name;                      // a fiche's name in it
   };
 
-  // `most_folders`: the folders that queued fiches may keep open, at least 1.
-  FichePipeline(FileSystem& file_system, const CodePage& code_page, size_t most_folders);
+  // `most_folders`: the folders that queued fiches may keep open, at least 1;
+  // `readers`: the threads that will call Read.
+  FichePipeline(FileSystem& file_system, const CodePage& code_page, size_t most_folders,
+                size_t readers);
 
   // Walking thread (WalkVisitor), then FinishWalk once the walk has ended.
   void OnFolder(const std::string& path, bool entered) override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/usable_cpus.h"
 #include "search/fiche_pipeline.h"
 #include "search/folder_walk.h"
 
@@ -15,8 +16,12 @@ namespace quillane {
 
 namespace {
 
-// Threads that read and match fiches, each its own fiche.
+// Threads that read and match fiches, each its own fiche: at most one a CPU,
+// and at most kMostReaders; on a file system whose opens wait (a network
+// share), kReadersWhileWaiting whatever the CPUs, so that many opens are in
+// flight at once.
 constexpr unsigned kMostReaders = 4;
+constexpr unsigned kReadersWhileWaiting = 32;
 // Folders kept open for the fiches queued in them; a folder below the root is
 // opened again by name when the walk comes back to it, so a few are enough.
 constexpr size_t kMostFolders = 8;
@@ -41,11 +46,14 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   // stopping it: each has at least one.
   const size_t left = context.file_system.HandlesLeft();
   const size_t room = left - std::min(left, kOtherHandles);
-  const unsigned most_readers = static_cast<unsigned>(std::clamp<size_t>(
-      std::min<size_t>(room / 2, std::thread::hardware_concurrency()), 1, kMostReaders));
+  const unsigned most_readers =
+      context.file_system.OpensWait(root)
+          ? static_cast<unsigned>(std::clamp<size_t>(room / 2, 1, kReadersWhileWaiting))
+          : static_cast<unsigned>(
+                std::clamp<size_t>(std::min<size_t>(room / 2, UsableCpus()), 1, kMostReaders));
   const size_t most_folders =
       std::clamp<size_t>(room - std::min<size_t>(room, most_readers), 1, kMostFolders);
-  FichePipeline pipeline(context.file_system, context.code_page, most_folders);
+  FichePipeline pipeline(context.file_system, context.code_page, most_folders, most_readers);
   // A thread that cannot be started lacks memory for its stack: fewer readers
   // will do, but the walk and one reader are needed.
   auto start = [](auto work) {
