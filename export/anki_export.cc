@@ -11,7 +11,7 @@
 #include "platform/free_name.h"
 #include "platform/path.h"
 #include "platform/utf.h"
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace quillane {
 
@@ -36,7 +36,7 @@ std::string BasePart(const std::string& name) {
 // Counts the fiches of a walk.
 class FicheCounter : public WalkVisitor {
  public:
-  void OnFolder(const std::string&, bool) override {}
+  void OnFolder(const std::string&, const std::string&, bool) override {}
   void OnFiche(const std::shared_ptr<const Folder>&, const std::string&,
                const std::string&) override {
     ++count;
@@ -53,14 +53,14 @@ class AnkiWriter : public WalkVisitor {
     out_ = kAnkiHeader;
   }
 
-  void OnFolder(const std::string& path, bool entered) override {
+  void OnFolder(const std::string& path, const std::string& relative, bool entered) override {
     WriteFolder();
-    if (first_folder_) {
+    relative_ = relative;
+    if (relative.empty()) {
       root_entered_ = entered;
     } else if (!entered && observer_.folder_not_entered) {
       observer_.folder_not_entered(path);
     }
-    first_folder_ = false;
   }
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override {
@@ -118,13 +118,10 @@ class AnkiWriter : public WalkVisitor {
   // The deck name of the folder in hand, "::" after it.
   std::string FolderDeck() const {
     std::string deck = plan_.root_deck + "::";
-    std::string_view relative = folder_->path();
-    relative.remove_prefix(std::min(relative.size(), plan_.folder.size()));
+    std::string_view relative = relative_;
     while (!relative.empty()) {
-      if (relative.front() == '/') relative.remove_prefix(1);
       const std::string_view name = relative.substr(0, relative.find('/'));
-      relative.remove_prefix(name.size());
-      if (name.empty()) continue;
+      relative.remove_prefix(std::min(relative.size(), name.size() + 1));
       const std::string part = PartOfName(name);
       deck += part.empty() ? "_" : part;
       deck += "::";
@@ -134,10 +131,7 @@ class AnkiWriter : public WalkVisitor {
 
   // The fiche's path below the exported folder.
   std::string RelativePath(const Fiche& fiche) const {
-    std::string_view path = fiche.path;
-    path.remove_prefix(std::min(path.size(), plan_.folder.size()));
-    while (path.starts_with('/')) path.remove_prefix(1);
-    return std::string(path);
+    return relative_.empty() ? fiche.name : relative_ + "/" + fiche.name;
   }
 
   // Both passes over the fiches of the folder in hand: their titles, which
@@ -207,9 +201,9 @@ class AnkiWriter : public WalkVisitor {
   const ExportObserver& observer_;
   const size_t total_;
   size_t done_ = 0;
-  bool first_folder_ = true;
   bool root_entered_ = false;
-  std::shared_ptr<const Folder> folder_;  // the folder whose fiches are in hand
+  std::string relative_;                  // the folder whose fiches are in hand,
+  std::shared_ptr<const Folder> folder_;  // below the exported folder and open
   std::vector<Fiche> fiches_;
   FicheLines fiche_;
   std::string bytes_;  // the fiche last read

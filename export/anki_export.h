@@ -47,7 +47,7 @@ struct AnkiExportPlan {
 AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file,
                               const std::optional<std::string>& deck, FileSystem& file_system);
 
-// Writes every fiche below the plan's folder, in the search's walk order
+// Writes every fiche below the plan's folder, in the walk's order
 // (WalkFolders), into the plan's file, which stays unnamed until complete:
 // UTF-8, the header kAnkiHeader, then one line per term of each fiche:
 // term, translation (as export tsv writes them, AppendTsvField), deck, GUID.

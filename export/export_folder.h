@@ -64,7 +64,7 @@ struct ExportPlan {
 // one folder is the other or lies inside it, judged by device and inode
 // (FileSystem::IdentitiesUpward), not by text, from `output_folder`'s nearest
 // existing ancestor (itself when it exists); lists every fiche below `folder`
-// by the search's walk (WalkFolders: hidden folders skipped, links to folders
+// by the folder walk (WalkFolders: hidden folders skipped, links to folders
 // never followed); refuses the job too when that ancestor, or a folder above
 // it, is a folder the walk entered, and when `output_folder` exists and holds
 // `folder` (its sub-folders searched, hidden ones left out), so that a bind
