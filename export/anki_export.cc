@@ -1,5 +1,6 @@
 #include "export/anki_export.h"
 
+#include <cerrno>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -191,7 +192,7 @@ class AnkiWriter : public WalkVisitor {
 
   void Write() {
     if (!plan_.file->Write(out_)) {
-      throw CannotCreateFile(JoinPath(plan_.target->path(), plan_.base + plan_.ending));
+      throw CannotCreateFile(JoinPath(plan_.target->path(), plan_.base + plan_.ending), errno);
     }
     out_.clear();
   }
@@ -234,13 +235,15 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 
   const size_t slash = file.rfind('/');
   const std::string name = file.substr(slash + 1);
-  if (name.empty() || file_system.KindOf(file) == PathKind::kFolder) throw CannotCreateFile(file);
+  if (name.empty() || file_system.KindOf(file) == PathKind::kFolder) {
+    throw CannotCreateFile(file, EISDIR);
+  }
   const size_t dot = name.rfind('.');
   plan.base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   plan.ending = name.substr(plan.base.size());
   plan.target = file_system.OpenFolder(slash == 0 ? "/" : file.substr(0, slash));
   if (plan.target) plan.file = file_system.StartNewFile(*plan.target);
-  if (!plan.file) throw CannotCreateFile(file);
+  if (!plan.file) throw CannotCreateFile(file, errno);
   return plan;
 }
 

@@ -41,7 +41,7 @@ struct AnkiExportPlan {
 //   FolderNotFound(folder) when it cannot be entered;
 //   Error("Nom de paquet vide / Empty deck name: <deck>") when a part of the
 //   root deck is empty once cleaned (`folder` "/" without `deck`, say);
-//   CannotCreateFile(file) when `file` names a folder or its folder cannot be
+//   CannotCreateFile(file, cause) when `file` names a folder or its folder cannot be
 //   opened or written;
 // and nothing has been written then.
 AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file,
@@ -66,7 +66,7 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 // lists folders.
 // A fiche that cannot be read is reported and skipped. Returns the path of the
 // file, once named, as it also reports to `observer.file_written`. Throws
-// CannotCreateFile(<file path>) when it cannot be written or named, and
+// CannotCreateFile(<file path>, cause) when it cannot be written or named, and
 // FolderNotFound(folder) when the folder cannot be listed any more; the file
 // is dropped then.
 std::string ExportAnki(AnkiExportPlan& plan, const AnkiExportSetup& setup,

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "export/tsv_writer.h"
 #include "fiche/fiche_lines.h"
 #include "platform/error.h"
 #include "platform/free_name.h"
@@ -170,8 +169,6 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                       const ExportObserver& observer) {
   FileSystem& file_system = setup.file_system;
-  const bool kvtml = setup.format == ExportFormat::kKvtml;
-  const std::string_view ending = kvtml ? ".kvtml" : ".tsv";
   const size_t total = plan.fiches.size();
   if (observer.folder_not_entered) {
     for (const std::string& path : plan.folders_not_entered) observer.folder_not_entered(path);
@@ -203,7 +200,7 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
     bool replaced = false;
     try {
       if (read) {
-        out = kvtml ? KvtmlBytes(fiche, setup.locales, replaced) : TsvBytes(fiche);
+        out = setup.format.write(fiche, setup.locales, replaced);
       }
     } catch (const std::bad_alloc&) {
       read = false;  // too large for memory, as when it cannot be read
@@ -223,8 +220,11 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
         target = target_below.get();
       }
     }
-    const std::string base = entry.name.substr(0, entry.name.size() - 4);  // without ".fic"
-    const std::string name = CreateUnderFreeName(file_system, *target, base, ending, out);
+    // Without ".fic", and visible, so that `convert` reads the file back.
+    const std::string base =
+        VisibleBase(std::string_view(entry.name).substr(0, entry.name.size() - 4));
+    const std::string name =
+        CreateUnderFreeName(file_system, *target, base, setup.format.ending, out);
     written.push_back(JoinPath(target->path(), name));
     if (observer.file_written) observer.file_written(written.back());
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_formats.h"
 #include "export/kvtml_writer.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
@@ -17,15 +18,13 @@
 
 namespace quillane {
 
-enum class ExportFormat { kKvtml, kTsv };
-
 // The plain values a run needs from its front end.
 struct ExportSetup {
   FileSystem& file_system;
-  CodePage code_page;   // reads fiches that have no byte order mark
-  Collation collation;  // the order of the walk
-  ExportFormat format;
-  std::optional<KvtmlLocales> locales;  // KVTML only; no <locale> when absent
+  CodePage code_page;                   // reads fiches that have no byte order mark
+  Collation collation;                  // the order of the walk
+  const ExportFormat& format;           // an entry of ExportFormats
+  std::optional<KvtmlLocales> locales;  // for a format that takes them; no <locale> when absent
 };
 
 // What a run reports while it goes; any may be left empty.
@@ -78,8 +77,9 @@ struct ExportPlan {
 ExportPlan PlanExport(const std::string& folder, const std::string& output_folder,
                       const ExportSetup& setup);
 
-// Writes each fiche of `plan`, in order, as <base>.kvtml or <base>.tsv (base:
-// the fiche's name without its final ".fic", letter case ignored) into the
+// Writes each fiche of `plan`, in order, as <base> and the format's ending (base:
+// the fiche's name without its final ".fic", letter case ignored, with "_"
+// before it when it is empty or begins with ".": VisibleBase) into the
 // output folder's sub-folder of the same relative path, which is made and
 // entered below the output folder without following links when it is first
 // needed. A file is created under the first free name of the "+" series
@@ -91,7 +91,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // reported and skipped.
 // Returns the paths written. Throws at the first write failure, which ends
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
-// path>) or CannotCreateFile(<file path>).
+// path>) or CannotCreateFile(<file path>, <errno>).
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                       const ExportObserver& observer = {});
 

@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, Lines>> RoundTrip(const std::string& folder,
                                                      const std::string& output) {
   PosixFileSystem file_system;
   const CodePage& page = CodePage::Windows1252();
-  const ExportSetup setup{file_system, page, Collation(), ExportFormat::kKvtml, std::nullopt};
+  const ExportSetup setup{file_system, page, Collation(), *FindExportFormat("kvtml"), std::nullopt};
   const ExportPlan plan = PlanExport(folder, output, setup);
   std::vector<std::pair<std::string, Lines>> back;
   const std::vector<std::string> written = ExportFiches(plan, setup);

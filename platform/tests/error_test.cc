@@ -33,6 +33,25 @@ TEST(ErrorBoxText, MessagesNameInvalidUtf8PathsSafely) {
   EXPECT_STREQ(CannotCreateFile("/t/b.fic").what(), "Impossible de créer le fichier /t/b.fic");
 }
 
+TEST(FileNotCreated, TheBoxKeepsItsTextAndTheCommandLineSaysWhy) {
+  struct Case {
+    int cause;
+    const char* text;
+  } cases[] = {
+      {ENOENT, "/t/a?b.fic (No such file or directory)"},
+      {EISDIR, "/t/a?b.fic (Is a directory)"},
+      {EROFS, "/t/a?b.fic (Read-only file system)"},
+      {ENOSPC, "/t/a?b.fic (No space left on device)"},
+      {0, "/t/a?b.fic"},
+  };
+  for (const Case& c : cases) {
+    const FileNotCreated error = CannotCreateFile("/t/a\nb.fic", c.cause);
+    EXPECT_STREQ(error.what(), "Impossible de créer le fichier /t/a\nb.fic");
+    EXPECT_EQ(error.BilingualText(),
+              std::string("Impossible de créer le fichier / Cannot create the file: ") + c.text);
+  }
+}
+
 TEST(ThrowIfRunOut, NamesTheResourceThatRanOutAndNothingElse) {
   struct Case {
     int error;
