@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/error_of.h"
 
@@ -34,21 +37,16 @@ TEST(ErrorBoxText, MessagesNameInvalidUtf8PathsSafely) {
 }
 
 TEST(FileNotCreated, TheBoxKeepsItsTextAndTheCommandLineSaysWhy) {
-  struct Case {
-    int cause;
-    const char* text;
-  } cases[] = {
-      {ENOENT, "/t/a?b.fic (No such file or directory)"},
-      {EISDIR, "/t/a?b.fic (Is a directory)"},
-      {EROFS, "/t/a?b.fic (Read-only file system)"},
-      {ENOSPC, "/t/a?b.fic (No space left on device)"},
-      {0, "/t/a?b.fic"},
-  };
-  for (const Case& c : cases) {
-    const FileNotCreated error = CannotCreateFile("/t/a\nb.fic", c.cause);
+  const std::string said = "Impossible de créer le fichier / Cannot create the file: /t/a?b.fic";
+  for (const auto& [cause, text] :
+       std::vector<std::pair<int, std::string>>{{ENOENT, said + " (No such file or directory)"},
+                                                {EISDIR, said + " (Is a directory)"},
+                                                {EROFS, said + " (Read-only file system)"},
+                                                {ENOSPC, said + " (No space left on device)"},
+                                                {0, said}}) {
+    const FileNotCreated error = CannotCreateFile("/t/a\nb.fic", cause);
     EXPECT_STREQ(error.what(), "Impossible de créer le fichier /t/a\nb.fic");
-    EXPECT_EQ(error.BilingualText(),
-              std::string("Impossible de créer le fichier / Cannot create the file: ") + c.text);
+    EXPECT_EQ(error.BilingualText(), text);
   }
 }
 
