@@ -5,7 +5,7 @@
 // Both share one path: the same start, the same notes, the same error lines.
 #include <unistd.h>
 
-#include <functional>
+#include <cerrno>
 #include <optional>
 #include <string>
 
