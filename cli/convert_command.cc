@@ -32,9 +32,8 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  const ConvertSetup setup{file_system, start->text.code_page,
-                           AccentTable::For(start->text.code_page), start->collation,
-                           start->current_folder};
+  const ConvertSetup setup =
+      ConvertSetupFor(file_system, start->text.code_page, start->collation, start->current_folder);
   const bool show_progress = isatty(STDERR_FILENO);
   ConvertObserver observer;
   if (show_progress) observer.progress = ShowProgress;
