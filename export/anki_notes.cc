@@ -1,14 +1,18 @@
 #include "export/anki_notes.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <utility>
+
 #include "fiche/nfc.h"
-#include "fiche/unicode_text.h"
 #include "platform/utf.h"
 
 namespace quillane {
 
 namespace {
 
-constexpr char16_t kFullwidthColon = 0xFF1A;
+constexpr char32_t kFullwidthColon = 0xFF1A;
 
 // Appends `size` bytes of `value`, least significant first.
 void AppendLittleEndian(uint64_t value, int size, std::string& out) {
@@ -19,21 +23,32 @@ void AppendLittleEndian(uint64_t value, int size, std::string& out) {
 
 std::string AnkiDeckPart(std::u16string_view text) {
   const std::u16string nfc = ComposeNfc(text);
-  std::u16string part;
-  for (size_t at = 0; at < nfc.size();) {
-    const size_t start = at;
-    const char32_t c = NextCharacter(nfc, at);
-    if (IsControlCharacter(c)) continue;
-    if (c == ':') {
-      part += kFullwidthColon;
-    } else {
-      part.append(nfc, start, at - start);
-    }
+  const icu::UnicodeString composed(false, nfc.data(), static_cast<int32_t>(nfc.size()));
+
+  icu::UnicodeString part;
+  for (int32_t i = 0; i < composed.length();) {
+    const UChar32 c = composed.char32At(i);
+    i += U16_LENGTH(c);
+    if (u_charType(c) == U_CONTROL_CHAR) continue;
+    part.append(c == ':' ? static_cast<UChar32>(kFullwidthColon) : c);
   }
-  return Utf16ToUtf8(TrimWhiteSpace(part));
+  int32_t begin = 0, end = part.length();
+  while (begin < end && u_isUWhiteSpace(part.char32At(begin)))
+    begin += U16_LENGTH(part.char32At(begin));
+  while (end > begin && u_isUWhiteSpace(part.char32At(end - 1))) {
+    end -= U16_LENGTH(part.char32At(end - 1));
+  }
+  std::string utf8;
+  part.tempSubStringBetween(begin, end).toUTF8String(utf8);
+  return utf8;
 }
 
-std::u16string AnkiDeckKey(std::string_view part) { return FoldCase(Utf8ToUtf16(part)); }
+std::u16string AnkiDeckKey(std::string_view part) {
+  const std::u16string text = Utf8ToUtf16(part);
+  icu::UnicodeString key(text.data(), static_cast<int32_t>(text.size()));
+  key.foldCase();
+  return std::u16string(std::as_const(key).getBuffer(), key.length());
+}
 
 std::string AnkiGuid(std::string_view root_deck, std::string_view fiche_path,
                      std::u16string_view term, size_t rank) {
