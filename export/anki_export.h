@@ -41,9 +41,10 @@ struct AnkiExportPlan {
 //   FolderNotFound(folder) when it cannot be entered;
 //   Error("Nom de paquet vide / Empty deck name: <deck>") when a part of the
 //   root deck is empty once cleaned (`folder` "/" without `deck`, say);
-//   CannotCreateFile(file, cause) when `file` names a folder or its folder cannot be
+//   CannotCreateFile(file) when `file` names a folder or its folder cannot be
 //   opened or written;
-// and nothing has been written then.
+// and nothing has been written then. Each CannotCreateFile carries the errno
+// that says why.
 AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file,
                               const std::optional<std::string>& deck, FileSystem& file_system);
 
