@@ -29,12 +29,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-ConvertSetup SetupFor(FileSystem& file_system, const TextSetup& text,
-                      const std::string& current_folder) {
-  return ConvertSetup{file_system, text.code_page, AccentTable::For(text.code_page),
-                      Collation(text.collation_locale), current_folder};
-}
-
 // The working folder; when it cannot be read, the user's home folder if it can
 // be entered; else none.
 std::string StartFolder(FileSystem& file_system) {
@@ -90,7 +84,8 @@ TForm1::TForm1(const Settings& settings, Launcher& launcher, VolumeSource volume
       FileListBox1(StartFolder(file_system_)),
       settings_(settings),
       text_setup_(OpenTextSetup(settings)),
-      setup_(SetupFor(file_system_, text_setup_, FileListBox1)),
+      setup_(ConvertSetupFor(file_system_, text_setup_.code_page,
+                             Collation(text_setup_.collation_locale), FileListBox1)),
       launcher_(launcher) {
   setWindowTitle("Zephyl Cardmill");
   // The client area of a 600 x 438 Win32 window; the desktop adds its own frame.

@@ -60,27 +60,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
   return line;
 }
 
-TextSetup ReadTextSetup(FileSystem& file_system) {
+std::optional<CommandStart> StartCommand(FileSystem& file_system,
+                                         std::initializer_list<std::string_view> paths) {
   const Settings settings = ReadSettings(file_system);
   TextSetup text = OpenTextSetup(settings);
   const std::string warnings = StartWarnings(settings, text);
   if (!warnings.empty()) std::fprintf(stderr, "%s\n", warnings.c_str());
-  return text;
-}
-
-void ReportFolderNotFound(std::string_view folder) {
-  std::fprintf(stderr, "%s\n", FolderNotFound(folder).what());
-}
-
-std::optional<std::string> CurrentFolder(FileSystem& file_system) {
+  CommandStart start{std::move(text), Collation(), {}};
+  start.collation = Collation(start.text.collation_locale);
+  if (std::all_of(paths.begin(), paths.end(),
+                  [](std::string_view path) { return path.starts_with('/'); })) {
+    return start;
+  }
   std::optional<std::string> folder = file_system.WorkingFolder();
   if (!folder) {
     std::fputs(
         "Dossier courant introuvable ou inaccessible / Current folder not found or not "
         "accessible\n",
         stderr);
+    return std::nullopt;
   }
-  return folder;
+  start.current_folder = std::move(*folder);
+  return start;
+}
+
+void ReportFolderNotFound(std::string_view folder) {
+  std::fprintf(stderr, "%s\n", FolderNotFound(folder).what());
 }
 
 }  // namespace quillane

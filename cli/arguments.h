@@ -3,6 +3,7 @@
 #define QUILLANE_CLI_ARGUMENTS_H_
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/usage.h"
+#include "fiche/collation.h"
 #include "platform/file_system.h"
 #include "settings/settings.h"
 
@@ -37,17 +39,24 @@ struct CommandLine {
 // one bilingual line on standard error naming the problem.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandSyntax& syntax);
 
-// Reads the settings and opens their code page; prints each warning of them
-// (StartWarnings) on standard error.
-TextSetup ReadTextSetup(FileSystem& file_system);
+// What every command starts from: the settings' code page, the collation of
+// the locale, and the folder that completes a missing or relative path.
+struct CommandStart {
+  TextSetup text;
+  Collation collation;
+  std::string current_folder;  // empty when every path given is absolute
+};
+
+// Reads the settings and opens their code page, printing each warning of them
+// (StartWarnings) on standard error; then, when one of `paths` (FOLDER, OUTDIR,
+// FILE...) is missing (empty) or relative, reads the working folder. When it
+// cannot be read (removed, or no permission), reports that on standard error
+// and gives nothing: nothing ever falls back to "/".
+std::optional<CommandStart> StartCommand(FileSystem& file_system,
+                                         std::initializer_list<std::string_view> paths);
 
 // Reports, on standard error, a folder that does not exist or cannot be entered.
 void ReportFolderNotFound(std::string_view folder);
-
-// The working folder, which completes a FOLDER that is missing or relative; when
-// it cannot be read (removed, or no permission), reports that on standard error
-// and gives nothing.
-std::optional<std::string> CurrentFolder(FileSystem& file_system);
 
 }  // namespace quillane
 

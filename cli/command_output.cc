@@ -24,6 +24,11 @@ void PrintErrorLine(std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void PrintProblemLine(std::string_view message) {
+  const std::string line = PrintableUtf8(message) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 int RunToTheEnd(const std::function<bool()>& job, bool progress_shown,
                 std::string_view write_failure) {
   bool written = true;

@@ -23,6 +23,12 @@ void PrintNoteLine(bool over_progress, std::string_view line);
 // UTF-8 as U+FFFD, so that it cannot drive the terminal.
 void PrintErrorLine(std::string_view message);
 
+// Prints `message` on standard error as one line naming a problem of what was
+// asked for, found before the job starts (status 2), as `search` names a folder
+// it cannot enter: without the error box's full stop, each control character
+// as "?" and bytes that are not UTF-8 as U+FFFD.
+void PrintProblemLine(std::string_view message);
+
 // Runs `job`, which prints the command's output on standard output and
 // returns false when a write of it failed, and ends the command:
 // - when the job throws an Error: what it printed is flushed, then the error

@@ -1,6 +1,42 @@
 #include "cli/commands.h"
 
+#include <string>
+
+#include "export/export_formats.h"
+
 namespace quillane {
+
+namespace {
+
+// `names` joined by "|".
+std::string Alternatives(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (const std::string_view name : names) text += (text.empty() ? "" : "|") + std::string(name);
+  return text;
+}
+
+// The export's texts that name its formats, made from the table.
+std::string_view ExportSynopsis() {
+  static const std::string synopsis = [] {
+    std::vector<std::string_view> names = ExportFormatNames();
+    names.pop_back();  // anki has a form of its own
+    return "[--locales TERM,TRANSLATION] " + Alternatives(names) + " [--] FOLDER OUTDIR";
+  }();
+  return synopsis;
+}
+std::string_view FormatOperand() {
+  static const std::string operand = Alternatives(ExportFormatNames());
+  return operand;
+}
+
+}  // namespace
+
+std::vector<std::string_view> ExportFormatNames() {
+  std::vector<std::string_view> names;
+  for (const ExportFormat& format : ExportFormats()) names.push_back(format.name);
+  names.push_back(kAnkiFormat);
+  return names;
+}
 
 const CommandSyntax kSearchSyntax{
     .name = "search",
@@ -29,8 +65,7 @@ const CommandSyntax kConvertSyntax{
 
 const CommandSyntax kExportSyntax{
     .name = "export",
-    .synopses = {"[--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR",
-                 "anki [--deck NAME] [--] FOLDER FILE"},
+    .synopses = {ExportSynopsis(), "anki [--deck NAME] [--] FOLDER FILE"},
     .help =
         "writes every fiche below FOLDER into OUTDIR, in the same sub-folders,\n"
         "as KVTML 2 (KWordQuiz, Parley; --locales fr,en names the languages) or\n"
@@ -39,7 +74,7 @@ const CommandSyntax kExportSyntax{
         "for Anki's import: a deck per fiche below the deck NAME (by default\n"
         "FOLDER's name), and GUIDs that let a new import update the notes.\n",
     .value_options = {"--locales", "--deck"},
-    .operands = {{"kvtml|tsv|anki", "kvtml|tsv|anki"},
+    .operands = {{FormatOperand(), FormatOperand()},
                  {"FOLDER", "DOSSIER"},
                  {"OUTDIR|FILE", "SORTIE|FICHIER"}},
     .required = 3,

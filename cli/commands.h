@@ -26,6 +26,14 @@ extern const CommandSyntax kSearchSyntax;
 extern const CommandSyntax kConvertSyntax;
 extern const CommandSyntax kExportSyntax;
 
+// The export format that writes one file for a whole collection, beside those
+// that write a file a fiche (ExportFormats).
+inline constexpr std::string_view kAnkiFormat = "anki";
+
+// The name of every export format, as the usage, the man page and the bash
+// completion list them: those of ExportFormats in their order, then "anki".
+std::vector<std::string_view> ExportFormatNames();
+
 // A sub-command: its name and usage, and what runs it.
 struct Command {
   const CommandSyntax* syntax;

@@ -23,23 +23,17 @@ int RunConvert(const std::vector<std::string>& args) {
   const std::string folder_text = operands.empty() ? "." : operands[0];
 
   PosixFileSystem file_system;
-  const TextSetup text = ReadTextSetup(file_system);
-
-  std::string current_folder;
-  if (!folder_text.starts_with('/')) {
-    std::optional<std::string> working_folder = CurrentFolder(file_system);
-    if (!working_folder) return kExitUsage;
-    current_folder = std::move(*working_folder);
-  }
+  const std::optional<CommandStart> start = StartCommand(file_system, {folder_text});
+  if (!start) return kExitUsage;
   const std::optional<std::string> folder =
-      ChooseKvtmlFolder(file_system, folder_text, current_folder);
+      ChooseKvtmlFolder(file_system, folder_text, start->current_folder);
   if (!folder) {
     ReportFolderNotFound(folder_text);
     return kExitUsage;
   }
 
-  const ConvertSetup setup{file_system, text.code_page, AccentTable::For(text.code_page),
-                           Collation(text.collation_locale), current_folder};
+  const ConvertSetup setup =
+      ConvertSetupFor(file_system, start->text.code_page, start->collation, start->current_folder);
   const bool show_progress = isatty(STDERR_FILENO);
   ConvertObserver observer;
   if (show_progress) observer.progress = ShowProgress;

@@ -1,39 +1,29 @@
 // quillane export [--locales TERM,TRANSLATION] kvtml|tsv [--] FOLDER OUTDIR:
-// every fiche below FOLDER written into OUTDIR as KVTML 2 or as tab-separated
-// text for Anki; quillane export anki [--deck NAME] [--] FOLDER FILE (see
-// export_anki_command.h).
+// every fiche below FOLDER written into OUTDIR, a file a fiche, in a format of
+// ExportFormats; quillane export anki [--deck NAME] [--] FOLDER FILE: one file
+// for Anki's text import holding every fiche below FOLDER, a deck per fiche.
+// Both share one path: the same start, the same notes, the same error lines.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "cli/arguments.h"
 #include "cli/command_output.h"
 #include "cli/commands.h"
-#include "cli/export_anki_command.h"
 #include "cli/progress_bar.h"
+#include "export/anki_export.h"
 #include "export/export_folder.h"
+#include "export/export_formats.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/posix_file_system.h"
 #include "platform/utf.h"
-#include "settings/settings.h"
 
 namespace quillane {
 
 namespace {
-
-// The formats, by the names the command line gives them.
-struct FormatName {
-  std::string_view name;
-  ExportFormat format;
-};
-constexpr FormatName kFormats[] = {{"kvtml", ExportFormat::kKvtml}, {"tsv", ExportFormat::kTsv}};
-// The format that writes one file, not a folder of them (RunExportAnki).
-constexpr std::string_view kAnki = "anki";
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
@@ -67,17 +57,26 @@ std::optional<KvtmlLocales> ParseLocales(std::string_view text) {
   return locales;
 }
 
+// Runs `step` of an export, a file that cannot be created said in both
+// languages with its cause, as the command line says it.
+template <typename Step>
+void WithCause(const Step& step) {
+  try {
+    step();
+  } catch (const FileNotCreated& error) {
+    throw Error(error.BilingualText());
+  }
+}
+
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args) {
   const CommandLine line = ParseCommandLine(args, kExportSyntax);
   if (line.exit_status) return *line.exit_status;
   const std::vector<std::string>& operands = line.arguments.operands;
-  const bool anki = operands[0] == kAnki;
-  const FormatName* format_name =
-      std::find_if(std::begin(kFormats), std::end(kFormats),
-                   [&](const FormatName& known) { return known.name == operands[0]; });
-  if (!anki && format_name == std::end(kFormats)) {
+  const bool anki = operands[0] == kAnkiFormat;
+  const ExportFormat* format = FindExportFormat(operands[0]);
+  if (!anki && format == nullptr) {
     const std::string shown = PrintableUtf8(operands[0]);
     ReportUsageError(kExportSyntax, "Format inconnu : " + shown, "Unknown format: " + shown);
     return kExitUsage;
@@ -93,7 +92,7 @@ int RunExportCommand(const std::vector<std::string>& args) {
   std::optional<KvtmlLocales> locales;
   if (const auto it = options.find("--locales"); it != options.end()) {
     locales = ParseLocales(it->second);
-    if (!locales || anki || format_name->format != ExportFormat::kKvtml) {
+    if (!locales || anki || !format->takes_locales) {
       const std::string shown = PrintableUtf8(it->second);
       ReportUsageError(kExportSyntax,
                        "--locales : deux codes de langue pour kvtml, comme fr,en : " + shown,
@@ -101,39 +100,13 @@ int RunExportCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
-  if (anki) {
-    return RunExportAnki(operands[1], operands[2],
-                         deck == options.end() ? std::nullopt : std::optional(deck->second));
-  }
-  const ExportFormat format = format_name->format;
 
   PosixFileSystem file_system;
-  const TextSetup text = ReadTextSetup(file_system);
-  std::string current_folder;
-  if (!operands[1].starts_with('/') || !operands[2].starts_with('/')) {
-    std::optional<std::string> working_folder = CurrentFolder(file_system);
-    if (!working_folder) return kExitUsage;
-    current_folder = std::move(*working_folder);
-  }
-  const ExportSetup setup{file_system, text.code_page, Collation(text.collation_locale), format,
-                          locales};
-  std::optional<ExportPlan> plan;
-  try {
-    if (operands[1].empty()) throw FolderNotFound(operands[1]);
-    if (operands[2].empty()) throw CannotCreateFolder(operands[2]);
-    plan = PlanExport(NormalPath(operands[1], current_folder),
-                      NormalPath(operands[2], current_folder), setup);
-  } catch (const RunOutError&) {
-    throw;  // a failed job, not a usage error
-  } catch (const Error& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return kExitUsage;
-  }
-
+  const std::optional<CommandStart> start = StartCommand(file_system, {operands[1], operands[2]});
+  if (!start) return kExitUsage;
   const bool show_progress = isatty(STDERR_FILENO);
   ExportObserver observer;
   if (show_progress) observer.progress = ShowProgress;
-  observer.file_written = [](const std::string& path) { PrintPathLine(path); };
   observer.folder_not_entered = [&](const std::string& path) {
     PrintNoteLine(show_progress, FolderNotFound(path).what());
   };
@@ -145,12 +118,66 @@ int RunExportCommand(const std::vector<std::string>& args) {
         show_progress,
         "Caractères remplacés par U+FFFD / Characters replaced by U+FFFD: " + PrintableUtf8(path));
   };
-  return RunToTheEnd(
+
+  // What is settled before anything is written: a failure there is a problem
+  // of what was asked for (status 2), then the job runs to its end.
+  std::optional<ExportSetup> setup;
+  std::optional<ExportPlan> plan;
+  std::optional<AnkiExportPlan> anki_plan;
+  try {
+    WithCause([&] {
+      if (operands[1].empty()) throw FolderNotFound(operands[1]);
+      if (operands[2].empty()) {
+        if (anki) throw CannotCreateFile(operands[2], ENOENT);
+        throw CannotCreateFolder(operands[2]);
+      }
+      const std::string folder = NormalPath(operands[1], start->current_folder);
+      const std::string output = NormalPath(operands[2], start->current_folder);
+      if (anki) {
+        anki_plan = PlanAnkiExport(
+            folder, output, deck == options.end() ? std::nullopt : std::optional(deck->second),
+            file_system);
+      } else {
+        setup.emplace(file_system, start->text.code_page, start->collation, *format, locales);
+        plan = PlanExport(folder, output, *setup);
+      }
+    });
+  } catch (const RunOutError&) {
+    throw;  // a failed job, not a problem of what was asked for
+  } catch (const Error& error) {
+    PrintProblemLine(error.what());
+    return kExitUsage;
+  }
+
+  constexpr std::string_view kWriteFailure =
+      "Impossible d'écrire la liste des fichiers / Cannot write the list of files";
+  if (!anki) {
+    observer.file_written = [](const std::string& path) { PrintPathLine(path); };
+    return RunToTheEnd(
+        [&] {
+          WithCause([&] { ExportFiches(*plan, *setup, observer); });
+          return true;
+        },
+        show_progress, kWriteFailure);
+  }
+  std::string written;
+  const int status = RunToTheEnd(
       [&] {
-        ExportFiches(*plan, setup, observer);
+        WithCause([&] {
+          written = ExportAnki(*anki_plan, {file_system, start->text.code_page, start->collation},
+                               observer);
+        });
         return true;
       },
-      show_progress, "Impossible d'écrire la liste des fichiers / Cannot write the list of files");
+      show_progress, kWriteFailure);
+  if (status != kExitOk) return status;
+  // The one file is named once the progress bar's line is closed.
+  return RunToTheEnd(
+      [&] {
+        PrintPathLine(written);
+        return true;
+      },
+      false, kWriteFailure);
 }
 
 }  // namespace quillane

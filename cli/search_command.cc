@@ -43,15 +43,12 @@ int RunSearch(const std::vector<std::string>& args) {
   const std::vector<std::string>& operands = line.arguments.operands;
 
   PosixFileSystem file_system;
-  const TextSetup text = ReadTextSetup(file_system);
-  const Collation collation(text.collation_locale);
   const std::string folder = operands.size() == 2 ? operands[1] : std::string();
-  std::string current_folder;
-  if (!folder.starts_with('/')) {
-    std::optional<std::string> working_folder = CurrentFolder(file_system);
-    if (!working_folder) return kExitUsage;
-    current_folder = std::move(*working_folder);
-  }
+  const std::optional<CommandStart> start = StartCommand(file_system, {folder});
+  if (!start) return kExitUsage;
+  const TextSetup& text = start->text;
+  const Collation& collation = start->collation;
+  const std::string& current_folder = start->current_folder;
   SearchContext context{text.code_page, collation, file_system, current_folder, {}, {}, {}};
   context.fiche_not_opened = [](const std::string& path) {
     std::fprintf(stderr, "%s\n", CannotOpenFile(PrintableUtf8(path)).what());

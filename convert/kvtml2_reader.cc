@@ -343,7 +343,7 @@ class Kvtml2Parser {
       version2_ = name == "kvtml" && IsVersion2(attributes);
       roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
       if (version2_ && !unknown_encoding_.empty() && failure_.empty()) {
-        failure_ = "unknown encoding \"" + ValidUtf8(unknown_encoding_) + "\"";
+        failure_ = "unknown encoding \"" + ShownName(unknown_encoding_) + "\"";
         failure_line_ = 1;  // the XML declaration's
       }
       // Only a version 2 root goes on, and only when nothing before it failed.

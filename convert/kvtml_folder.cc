@@ -91,6 +91,12 @@ std::string KvtmlBaseName(std::string_view name) {
   return std::string(name);
 }
 
+ConvertSetup ConvertSetupFor(FileSystem& file_system, const CodePage& code_page,
+                             const Collation& collation, std::string current_folder) {
+  return {file_system, code_page, AccentTable::For(code_page), collation,
+          std::move(current_folder)};
+}
+
 ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetup& setup,
                                  std::string& last_folder, const ConvertObserver& observer) {
   if (std::optional<std::string> chosen =

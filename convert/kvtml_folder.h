@@ -25,6 +25,11 @@ struct ConvertSetup {
   std::string current_folder;  // absolute; completes a relative folder text
 };
 
+// The setup of runs that read entry texts in `code_page`, with its accent
+// table: how every front end makes one.
+ConvertSetup ConvertSetupFor(FileSystem& file_system, const CodePage& code_page,
+                             const Collation& collation, std::string current_folder);
+
 // What a run reports while it goes; either may be left empty.
 struct ConvertObserver {
   // (0, N) when the N names are listed, then (k, N) as file k (1..N) starts, so

@@ -1,5 +1,6 @@
 #include "export/anki_export.h"
 
+#include <cerrno>
 #include <deque>
 #include <new>
 #include <string_view>
@@ -12,7 +13,7 @@
 #include "platform/free_name.h"
 #include "platform/path.h"
 #include "platform/utf.h"
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace quillane {
 
@@ -37,7 +38,7 @@ std::string BasePart(const std::string& name) {
 // Counts the fiches of a walk.
 class FicheCounter : public WalkVisitor {
  public:
-  void OnFolder(const std::string&, bool) override {}
+  void OnFolder(const std::string&, const std::string&, bool) override {}
   void OnFiche(const std::shared_ptr<const Folder>&, const std::string&,
                const std::string&) override {
     ++count;
@@ -54,15 +55,15 @@ class AnkiWriter : public WalkVisitor {
     out_ = kAnkiHeader;
   }
 
-  void OnFolder(const std::string& path, bool entered) override {
+  void OnFolder(const std::string& path, const std::string& relative, bool entered) override {
     WriteFolder();
-    if (first_folder_) {
+    relative_ = relative;
+    if (relative.empty()) {
       root_entered_ = entered;
     } else if (!entered && observer_.folder_not_entered) {
       observer_.folder_not_entered(path);
     }
-    if (entered) NameFolderDeck(path);
-    first_folder_ = false;
+    if (entered) NameFolderDeck(relative);
   }
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override {
@@ -117,32 +118,31 @@ class AnkiWriter : public WalkVisitor {
     return false;
   }
 
-  // Names the deck of the folder at `path`, just entered: the root deck, or
-  // its parent's deck and a part that Anki keeps apart from its siblings'.
-  // The walk gives a folder's sub-folders one after the other, and in the
-  // order of their folders.
-  void NameFolderDeck(const std::string& path) {
-    if (first_folder_) {
+  // Names the deck of the folder `relative` below the exported one, just
+  // entered: the root deck, or its parent's deck and a part that Anki keeps
+  // apart from its siblings'. The walk gives a folder's sub-folders one after
+  // the other, and in the order of their folders.
+  void NameFolderDeck(const std::string& relative) {
+    if (relative.empty()) {
       folder_deck_ = plan_.root_deck;
     } else {
-      const size_t slash = path.rfind('/');
-      const std::string_view parent = slash == 0 ? "/" : std::string_view(path).substr(0, slash);
-      if (parents_.front().path != parent) {
-        while (parents_.front().path != parent) parents_.pop_front();
+      const size_t slash = relative.rfind('/');
+      const std::string_view parent = slash == std::string::npos
+                                          ? std::string_view()
+                                          : std::string_view(relative).substr(0, slash);
+      if (parents_.front().relative != parent) {
+        while (parents_.front().relative != parent) parents_.pop_front();
         siblings_ = {};
       }
-      const std::string part = PartOfName(std::string_view(path).substr(slash + 1));
+      const std::string part = PartOfName(std::string_view(relative).substr(slash + 1));
       folder_deck_ = parents_.front().deck + "::" + siblings_.Take(part.empty() ? "_" : part);
     }
-    parents_.push_back({path, folder_deck_});
+    parents_.push_back({relative, folder_deck_});
   }
 
   // The fiche's path below the exported folder.
   std::string RelativePath(const Fiche& fiche) const {
-    std::string_view path = fiche.path;
-    path.remove_prefix(std::min(path.size(), plan_.folder.size()));
-    while (path.starts_with('/')) path.remove_prefix(1);
-    return std::string(path);
+    return relative_.empty() ? fiche.name : relative_ + "/" + fiche.name;
   }
 
   // Both passes over the fiches of the folder in hand: their titles, which
@@ -206,7 +206,7 @@ class AnkiWriter : public WalkVisitor {
 
   void Write() {
     if (!plan_.file->Write(out_)) {
-      throw CannotCreateFile(JoinPath(plan_.target->path(), plan_.base + plan_.ending));
+      throw CannotCreateFile(JoinPath(plan_.target->path(), plan_.base + plan_.ending), errno);
     }
     out_.clear();
   }
@@ -216,14 +216,14 @@ class AnkiWriter : public WalkVisitor {
   const ExportObserver& observer_;
   const size_t total_;
   size_t done_ = 0;
-  bool first_folder_ = true;
   bool root_entered_ = false;
-  std::shared_ptr<const Folder> folder_;  // the folder whose fiches are in hand
+  std::string relative_;                  // the folder whose fiches are in hand,
+  std::shared_ptr<const Folder> folder_;  // below the exported folder and open
   std::string folder_deck_;               // its deck
   // The folders entered whose sub-folders may still come, in walk order, with
   // their decks; the parts given to the sub-folders of the first.
   struct FolderDeck {
-    std::string path, deck;
+    std::string relative, deck;
   };
   std::deque<FolderDeck> parents_;
   AnkiDeckParts siblings_;
@@ -266,13 +266,15 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 
   const size_t slash = file.rfind('/');
   const std::string name = file.substr(slash + 1);
-  if (name.empty() || file_system.KindOf(file) == PathKind::kFolder) throw CannotCreateFile(file);
+  if (name.empty() || file_system.KindOf(file) == PathKind::kFolder) {
+    throw CannotCreateFile(file, EISDIR);
+  }
   const size_t dot = name.rfind('.');
   plan.base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   plan.ending = name.substr(plan.base.size());
   plan.target = file_system.OpenFolder(slash == 0 ? "/" : file.substr(0, slash));
   if (plan.target) plan.file = file_system.StartNewFile(*plan.target);
-  if (!plan.file) throw CannotCreateFile(file);
+  if (!plan.file) throw CannotCreateFile(file, errno);
   return plan;
 }
 

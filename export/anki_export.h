@@ -45,11 +45,12 @@ struct AnkiExportPlan {
 //   empty: <deck>") when its part n (from 1) is, the first one, but not all;
 //   CannotCreateFile(file) when `file` names a folder or its folder cannot be
 //   opened or written;
-// and nothing has been written then.
+// and nothing has been written then. Each CannotCreateFile carries the errno
+// that says why.
 AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file,
                               const std::optional<std::string>& deck, FileSystem& file_system);
 
-// Writes every fiche below the plan's folder, in the search's walk order
+// Writes every fiche below the plan's folder, in the walk's order
 // (WalkFolders), into the plan's file, which stays unnamed until complete:
 // UTF-8, the header kAnkiHeader, then one line per term of each fiche:
 // term, translation (as export tsv writes them, AppendTsvField), deck, GUID.
@@ -72,7 +73,7 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 // lists folders.
 // A fiche that cannot be read is reported and skipped. Returns the path of the
 // file, once named, as it also reports to `observer.file_written`. Throws
-// CannotCreateFile(<file path>) when it cannot be written or named, and
+// CannotCreateFile(<file path>, cause) when it cannot be written or named, and
 // FolderNotFound(folder) when the folder cannot be listed any more; the file
 // is dropped then.
 std::string ExportAnki(AnkiExportPlan& plan, const AnkiExportSetup& setup,

@@ -7,54 +7,45 @@
 #include <string_view>
 #include <utility>
 
-#include "export/tsv_writer.h"
 #include "fiche/fiche_lines.h"
 #include "platform/error.h"
 #include "platform/free_name.h"
 #include "platform/path.h"
 #include "platform/utf.h"
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace quillane {
 
 namespace {
 
 // Keeps every fiche of the walk, the folders below the root that it entered
-// and those it could not, and whether its root, the first folder, could be
-// listed.
+// and those it could not, and whether the root could be listed.
 class FicheCollector : public WalkVisitor {
  public:
-  FicheCollector(const std::string& root, ExportPlan& plan) : root_(root), plan_(plan) {}
+  explicit FicheCollector(ExportPlan& plan) : plan_(plan) {}
 
-  void OnFolder(const std::string& path, bool entered) override {
-    if (first_folder_) {
+  void OnFolder(const std::string& path, const std::string& relative, bool entered) override {
+    relative_ = relative;
+    if (relative.empty()) {
       root_entered_ = entered;
     } else if (entered) {
-      entered_below_.push_back(Relative(path));
+      entered_below_.push_back(relative);
     } else {
       plan_.folders_not_entered.push_back(path);
     }
-    first_folder_ = false;
   }
-  void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
+  void OnFiche(const std::shared_ptr<const Folder>&, const std::string& name,
                const std::string& path) override {
-    plan_.fiches.push_back({Relative(folder->path()), name, path});
+    plan_.fiches.push_back({relative_, name, path});
   }
   bool root_entered() const { return root_entered_; }
   // Relative to the root, in walk order.
   const std::vector<std::string>& entered_below() const { return entered_below_; }
 
  private:
-  // The path of a folder of the walk relative to the root; empty for the root.
-  std::string Relative(const std::string& folder_path) const {
-    if (folder_path.size() <= root_.size()) return std::string();
-    return folder_path.substr(root_ == "/" ? 1 : root_.size() + 1);
-  }
-
-  const std::string& root_;
   ExportPlan& plan_;
+  std::string relative_;  // of the folder whose fiches come
   std::vector<std::string> entered_below_;
-  bool first_folder_ = true;
   bool root_entered_ = false;
 };
 
@@ -157,7 +148,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
     throw NestedFolders(folder, output_folder);
   }
 
-  FicheCollector collector(folder, plan);
+  FicheCollector collector(plan);
   WalkFolders(folder, file_system, setup.collation, collector);
   if (!collector.root_entered()) throw FolderNotFound(folder);
   // A bind mount puts a folder inside another where ".." does not lead back:
@@ -178,8 +169,6 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                       const ExportObserver& observer) {
   FileSystem& file_system = setup.file_system;
-  const bool kvtml = setup.format == ExportFormat::kKvtml;
-  const std::string_view ending = kvtml ? ".kvtml" : ".tsv";
   const size_t total = plan.fiches.size();
   if (observer.folder_not_entered) {
     for (const std::string& path : plan.folders_not_entered) observer.folder_not_entered(path);
@@ -211,7 +200,7 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
     bool replaced = false;
     try {
       if (read) {
-        out = kvtml ? KvtmlBytes(fiche, setup.locales, replaced) : TsvBytes(fiche);
+        out = setup.format.write(fiche, setup.locales, replaced);
       }
     } catch (const std::bad_alloc&) {
       read = false;  // too large for memory, as when it cannot be read
@@ -231,8 +220,11 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
         target = target_below.get();
       }
     }
-    const std::string base = entry.name.substr(0, entry.name.size() - 4);  // without ".fic"
-    const std::string name = CreateUnderFreeName(file_system, *target, base, ending, out);
+    // Without ".fic", and visible, so that `convert` reads the file back.
+    const std::string base =
+        VisibleBase(std::string_view(entry.name).substr(0, entry.name.size() - 4));
+    const std::string name =
+        CreateUnderFreeName(file_system, *target, base, setup.format.ending, out);
     written.push_back(JoinPath(target->path(), name));
     if (observer.file_written) observer.file_written(written.back());
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_formats.h"
 #include "export/kvtml_writer.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
@@ -17,15 +18,13 @@
 
 namespace quillane {
 
-enum class ExportFormat { kKvtml, kTsv };
-
 // The plain values a run needs from its front end.
 struct ExportSetup {
   FileSystem& file_system;
-  CodePage code_page;   // reads fiches that have no byte order mark
-  Collation collation;  // the order of the walk
-  ExportFormat format;
-  std::optional<KvtmlLocales> locales;  // KVTML only; no <locale> when absent
+  CodePage code_page;                   // reads fiches that have no byte order mark
+  Collation collation;                  // the order of the walk
+  const ExportFormat& format;           // an entry of ExportFormats
+  std::optional<KvtmlLocales> locales;  // for a format that takes them; no <locale> when absent
 };
 
 // What a run reports while it goes; any may be left empty.
@@ -64,7 +63,7 @@ struct ExportPlan {
 // one folder is the other or lies inside it, judged by device and inode
 // (FileSystem::IdentitiesUpward), not by text, from `output_folder`'s nearest
 // existing ancestor (itself when it exists); lists every fiche below `folder`
-// by the search's walk (WalkFolders: hidden folders skipped, links to folders
+// by the folder walk (WalkFolders: hidden folders skipped, links to folders
 // never followed); refuses the job too when that ancestor, or a folder above
 // it, is a folder the walk entered, and when `output_folder` exists and holds
 // `folder` (its sub-folders searched, hidden ones left out), so that a bind
@@ -78,8 +77,9 @@ struct ExportPlan {
 ExportPlan PlanExport(const std::string& folder, const std::string& output_folder,
                       const ExportSetup& setup);
 
-// Writes each fiche of `plan`, in order, as <base>.kvtml or <base>.tsv (base:
-// the fiche's name without its final ".fic", letter case ignored) into the
+// Writes each fiche of `plan`, in order, as <base> and the format's ending (base:
+// the fiche's name without its final ".fic", letter case ignored, with "_"
+// before it when it is empty or begins with ".": VisibleBase) into the
 // output folder's sub-folder of the same relative path, which is made and
 // entered below the output folder without following links when it is first
 // needed. A file is created under the first free name of the "+" series
@@ -91,7 +91,7 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // reported and skipped.
 // Returns the paths written. Throws at the first write failure, which ends
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
-// path>) or CannotCreateFile(<file path>).
+// path>) or CannotCreateFile(<file path>, <errno>).
 std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup& setup,
                                       const ExportObserver& observer = {});
 

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "platform/utf.h"
@@ -18,8 +19,22 @@ Error CannotOpenFile(std::string_view path) {
   return Error("Impossible d'ouvrir le fichier " + ValidUtf8(path));
 }
 
-Error CannotCreateFile(std::string_view path) {
-  return Error("Impossible de créer le fichier " + ValidUtf8(path));
+FileNotCreated::FileNotCreated(std::string_view path, int cause)
+    : Error("Impossible de créer le fichier " + ValidUtf8(path)), path_(path), cause_(cause) {}
+
+std::string FileNotCreated::BilingualText() const {
+  std::string text =
+      "Impossible de créer le fichier / Cannot create the file: " + PrintableUtf8(path_);
+  // The description in English whatever the locale, as the rest of the line.
+  if (cause_ != 0) {
+    const char* description = strerrordesc_np(cause_);
+    text += " (" + std::string(description ? description : "?") + ")";
+  }
+  return text;
+}
+
+FileNotCreated CannotCreateFile(std::string_view path, int cause) {
+  return FileNotCreated(path, cause);
 }
 
 Error CannotCreateFolder(std::string_view path) {

@@ -21,10 +21,27 @@ class Error : public std::runtime_error {
 // not after ")", "!" or "%"). An empty message stays empty.
 std::string ErrorBoxText(std::string_view message);
 
-// "Impossible d'ouvrir le fichier <path>" and "Impossible de créer le fichier <path>".
-// `path` is the file system's bytes; invalid UTF-8 in it is shown as U+FFFD.
+// A file that cannot be created. what() is "Impossible de créer le fichier
+// <path>", the text the error boxes show; the command line says it in both
+// languages with the system's cause (BilingualText).
+class FileNotCreated : public Error {
+ public:
+  FileNotCreated(std::string_view path, int cause);
+  // "Impossible de créer le fichier / Cannot create the file: <path> (<the
+  // system's text for cause, such as No space left on device>)", control
+  // characters of `path` as "?"; without the parenthesis when `cause` is 0.
+  std::string BilingualText() const;
+
+ private:
+  std::string path_;
+  int cause_;
+};
+
+// "Impossible d'ouvrir le fichier <path>", and the file `path` that cannot be
+// created because of the errno `cause` (0 when the system gave none). `path` is
+// the file system's bytes; invalid UTF-8 in it is shown as U+FFFD.
 Error CannotOpenFile(std::string_view path);
-Error CannotCreateFile(std::string_view path);
+FileNotCreated CannotCreateFile(std::string_view path, int cause = 0);
 
 // "Impossible de créer le dossier / Cannot create the folder: <path>", control
 // characters of `path` shown as "?".

@@ -118,9 +118,20 @@ void FakeFileSystem::Remove(const std::string& path) {
   }
 }
 
-void FakeFileSystem::RefuseNewFiles(const std::string& folder) {
+void FakeFileSystem::RefuseNewFiles(const std::string& folder, int cause) {
   std::lock_guard lock(mutex_);
-  refuses_new_files_[folder] = true;
+  refuses_new_files_[folder] = cause;
+}
+
+bool FakeFileSystem::Refuses(const std::string& real_folder) const {
+  const auto refused = refuses_new_files_.find(real_folder);
+  if (refused != refuses_new_files_.end()) {
+    errno = refused->second;
+    return true;
+  }
+  if (nodes_.count(real_folder) != 0) return false;
+  errno = ENOENT;
+  return true;
 }
 
 std::string FakeFileSystem::Contents(const std::string& path) const {
@@ -177,7 +188,10 @@ std::unique_ptr<Folder> FakeFileSystem::OpenFolder(const std::string& path) {
   std::lock_guard lock(mutex_);
   std::string real_path;
   const Node* node = Resolve(path, &real_path);
-  if (node == nullptr || node->kind != Node::kFolder) return nullptr;
+  if (node == nullptr || node->kind != Node::kFolder) {
+    errno = node == nullptr ? ENOENT : ENOTDIR;
+    return nullptr;
+  }
   return NewFolder(path, real_path);
 }
 
@@ -204,7 +218,7 @@ std::unique_ptr<Folder> FakeFileSystem::MakeFolderBelow(const Folder& folder,
   const std::string real_child = ChildPath(real_path, name);
   const auto it = nodes_.find(real_child);
   if (it == nodes_.end()) {
-    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+    if (Refuses(real_path)) return nullptr;
     nodes_[real_child] = {Node::kFolder, {}};
   } else if (it->second.kind != Node::kFolder) {
     return nullptr;
@@ -309,9 +323,7 @@ NewFileResult FakeFileSystem::CreateNewFile(const Folder& folder, const std::str
   std::lock_guard lock(mutex_);
   const std::string& real_path = RealPathOf(folder);
   if (nodes_.count(ChildPath(real_path, name)) != 0) return NewFileResult::kTaken;
-  if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) {
-    return NewFileResult::kFailed;
-  }
+  if (Refuses(real_path)) return NewFileResult::kFailed;
   nodes_[ChildPath(real_path, name)] = {Node::kFile, std::string(bytes)};
   return NewFileResult::kWritten;
 }
@@ -343,7 +355,7 @@ std::unique_ptr<PendingFile> FakeFileSystem::StartNewFile(const Folder& folder) 
   {
     std::lock_guard lock(mutex_);
     const std::string& real_path = RealPathOf(folder);
-    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+    if (Refuses(real_path)) return nullptr;
   }
   return std::make_unique<FakePendingFile>(*this, folder);
 }

@@ -5,6 +5,7 @@
 #ifndef QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
 #define QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,9 +33,9 @@ class FakeFileSystem : public FileSystem {
   void AddLink(const std::string& path, const std::string& target);
   // Removes `path` and everything below it.
   void Remove(const std::string& path);
-  // New files and folders in `folder` fail to be created (no right to write, a
-  // full disk).
-  void RefuseNewFiles(const std::string& folder);
+  // New files and folders in `folder` fail to be created, leaving errno `cause`
+  // (a read-only file system, a full disk: ENOSPC).
+  void RefuseNewFiles(const std::string& folder, int cause = EROFS);
   void SetWorkingFolder(std::optional<std::string> folder) { working_folder_ = std::move(folder); }
   // The longest file name that every folder takes (255 unless set).
   void SetNameLimit(size_t limit) { name_limit_ = limit; }
@@ -84,6 +85,10 @@ class FakeFileSystem : public FileSystem {
   void SetOpensWait(bool wait) { opens_wait_ = wait; }
 
  private:
+  // Whether new entries of the folder `real_folder` fail, errno set to why.
+  // REQUIRES: mutex_ held.
+  bool Refuses(const std::string& real_folder) const;
+
   struct Node {
     enum Kind { kFolder, kFile, kUnreadable, kLink } kind;
     std::string data;  // a file's bytes or a link's target
@@ -99,7 +104,7 @@ class FakeFileSystem : public FileSystem {
 
   mutable std::mutex mutex_;
   std::map<std::string, Node> nodes_{{"/", {Node::kFolder, {}}}};
-  std::map<std::string, bool> refuses_new_files_;
+  std::map<std::string, int> refuses_new_files_;  // folder -> errno
   std::optional<std::string> working_folder_ = "/";
   bool opens_wait_ = false;
   std::function<void(const std::string&)> after_list_;

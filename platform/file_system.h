@@ -61,7 +61,9 @@ enum class PathKind { kNothing, kFolder, kOther };
 
 // Every method may be called from several threads at once. Running out of
 // descriptors or memory is never told as a file or folder that is missing or
-// cannot be opened: it throws (ThrowIfRunOut).
+// cannot be opened: it throws (ThrowIfRunOut). A folder that cannot be opened,
+// and a new file that cannot be started, written or named, leave errno saying
+// why, so that a message can name the cause.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -1,6 +1,7 @@
 #include "platform/free_name.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include "platform/error.h"
@@ -29,7 +30,7 @@ std::string PutUnderFreeName(FileSystem& file_system, const Folder& folder, cons
     std::string name(CutAtCharacter(base, room));
     name.append(pluses, '+');
     name += ending;
-    if (name.size() > limit) throw CannotCreateFile(JoinPath(folder.path(), name));
+    if (name.size() > limit) throw CannotCreateFile(JoinPath(folder.path(), name), ENAMETOOLONG);
     if (file_system.FileExists(folder, name)) continue;
     switch (put(name)) {
       case NewFileResult::kWritten:
@@ -38,14 +39,18 @@ std::string PutUnderFreeName(FileSystem& file_system, const Folder& folder, cons
         // A file that appeared since the test: try the next name. A folder of
         // that name cannot be replaced by a file.
         if (file_system.FileExists(folder, name)) continue;
-        [[fallthrough]];
+        throw CannotCreateFile(JoinPath(folder.path(), name), EISDIR);
       case NewFileResult::kFailed:
-        throw CannotCreateFile(JoinPath(folder.path(), name));
+        throw CannotCreateFile(JoinPath(folder.path(), name), errno);
     }
   }
 }
 
 }  // namespace
+
+std::string VisibleBase(std::string_view base) {
+  return (base.empty() || base.front() == '.' ? "_" : "") + std::string(base);
+}
 
 std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
                                 const std::string& base, std::string_view ending,

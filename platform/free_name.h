@@ -18,8 +18,9 @@ namespace quillane {
 // fits. The file is created only under a name that is free at that moment and
 // appears complete or not at all (FileSystem::CreateNewFile): no existing file
 // is ever changed.
-// Throws CannotCreateFile(<folder path>/<name>) when it cannot be created (no
-// right to write, a folder of that name, a full disk, no name left that fits).
+// Throws CannotCreateFile(<folder path>/<name>, cause) when it cannot be
+// created (no right to write, a folder of that name, a full disk, no name left
+// that fits), with the errno that says why.
 std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
                                 const std::string& base, std::string_view ending,
                                 std::string_view bytes);
@@ -28,6 +29,11 @@ std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,
 // whole: it takes the first name of the series that is free when it is placed.
 std::string PlaceUnderFreeName(FileSystem& file_system, const Folder& folder, PendingFile& file,
                                const std::string& base, std::string_view ending);
+
+// `base` as the start of a name that folder listings show: "_" before a base
+// that is empty or begins with "." (".x" gives "_.x"), so that a file made
+// from a hidden one is not hidden itself.
+std::string VisibleBase(std::string_view base);
 
 }  // namespace quillane
 

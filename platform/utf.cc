@@ -119,6 +119,20 @@ void AppendPrintableUtf8(std::span<const std::u16string_view> texts, std::string
 
 std::string ValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)); }
 
+std::string ShownName(std::string_view bytes) {
+  std::string name = ValidUtf8(bytes);
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    // Each character starts with a byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (++characters > kMostShownCharacters) {
+      name.resize(i);
+      return name + "…";
+    }
+  }
+  return name;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();

@@ -19,6 +19,15 @@ void AppendUtf8(std::u16string_view utf16, std::string& out);
 // `bytes` with each ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// The most characters of a name taken from a file (an encoding's name, say)
+// that a message shows.
+inline constexpr size_t kMostShownCharacters = 200;
+
+// `bytes` as ValidUtf8 gives it, cut after kMostShownCharacters characters
+// with "…" after them when it is longer: a name taken from a file, as a
+// message shows it, so that a huge one cannot swamp the message.
+std::string ShownName(std::string_view bytes);
+
 // True when `bytes` is well-formed UTF-8 as a whole: no over-long form, no
 // surrogate, nothing past U+10FFFF, no cut sequence.
 bool IsValidUtf8(std::string_view bytes);

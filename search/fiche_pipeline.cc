@@ -40,7 +40,7 @@ bool HoldsBigBuffers(const FicheSlot* slot) { return slot->lines.HeldBytes() > k
 }  // namespace
 
 FichePipeline::Item FichePipeline::EndItem() {
-  return Item{Item::kEnd, false, true, {}, nullptr, nullptr, {}};
+  return Item{Item::kEnd, false, false, true, {}, nullptr, nullptr, {}};
 }
 
 FichePipeline::FichePipeline(FileSystem& file_system, const CodePage& code_page,
@@ -52,9 +52,9 @@ FichePipeline::FichePipeline(FileSystem& file_system, const CodePage& code_page,
   for (FicheSlot& slot : slots_) free_.push_back(&slot);
 }
 
-void FichePipeline::OnFolder(const std::string& path, bool entered) {
+void FichePipeline::OnFolder(const std::string& path, const std::string& relative, bool entered) {
   std::lock_guard lock(mutex_);
-  Push(Item{Item::kFolder, entered, true, path, nullptr, nullptr, {}});
+  Push(Item{Item::kFolder, entered, relative.empty(), true, path, nullptr, nullptr, {}});
   WakeReaders();  // the last folder's fiches are all queued
 }
 
@@ -72,7 +72,7 @@ void FichePipeline::OnFiche(const std::shared_ptr<const Folder>& folder, const s
   if (cancelled_) return;
   FicheSlot* slot = free_.back();
   free_.pop_back();
-  Push(Item{Item::kFiche, false, false, path, slot, Lease(folder), name});
+  Push(Item{Item::kFiche, false, false, false, path, slot, Lease(folder), name});
   jobs_.push_back(&items_.back());
   if (jobs_.size() >= kJobBatch) WakeReaders();
 }

@@ -20,7 +20,7 @@
 #include "fiche/fiche_lines.h"
 #include "platform/file_system.h"
 #include "search/fiche_matcher.h"
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace quillane {
 
@@ -75,6 +75,7 @@ class FichePipeline : public WalkVisitor {
     enum Kind { kFolder, kFiche, kEnd } kind;
     // kFolder: whether it could be entered; kFiche: whether it could be opened.
     bool entered = false;
+    bool root = false;   // a kFolder that is the root of the walk
     bool ready = false;  // a fiche once read and matched; the others at once
     std::string path;
     FicheSlot* slot = nullptr;
@@ -88,7 +89,7 @@ class FichePipeline : public WalkVisitor {
                 size_t readers);
 
   // Walking thread (WalkVisitor), then FinishWalk once the walk has ended.
-  void OnFolder(const std::string& path, bool entered) override;
+  void OnFolder(const std::string& path, const std::string& relative, bool entered) override;
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override;
   bool Stopped() const override;

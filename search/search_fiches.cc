@@ -10,7 +10,7 @@
 #include "platform/path.h"
 #include "platform/usable_cpus.h"
 #include "search/fiche_pipeline.h"
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace quillane {
 
@@ -93,7 +93,6 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
     }
   }
 
-  bool first_folder = true;
   std::vector<FichePipeline::Item> taken;
   std::vector<FicheSlot*> done;
   for (bool ended = false; !ended;) {
@@ -105,12 +104,11 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
         break;
       }
       if (item.kind == FichePipeline::Item::kFolder) {
-        if (first_folder) {
+        if (item.root) {
           raw.root_entered = item.entered;
         } else if (!item.entered && context.folder_not_entered) {
           context.folder_not_entered(item.path);
         }
-        first_folder = false;
         if (context.progress) context.progress();
         continue;
       }

@@ -83,7 +83,8 @@ TEST(ExportCommandLimits, PrintsTheErrorLineWithControlCharactersAsQuestionMarks
   const QuillaneRun run = RunQuillane({"export", "tsv", folder / "fiches", folder / "out"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Impossible de créer le fichier " + folder / "out/a?[2J.tsv.\n");
+  EXPECT_EQ(run.err, "Impossible de créer le fichier / Cannot create the file: " +
+                         folder / "out/a?[2J.tsv (Is a directory)\n");
 }
 
 // As an ordinary user (nobody, when the test runs as root), a folder that

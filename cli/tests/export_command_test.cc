@@ -147,7 +147,8 @@ TEST(ExportCommand, AWriteFailureStopsTheRunWithWhatWasWritten) {
   const QuillaneRun run = RunExport({"kvtml", folder / "fiches", folder / "out"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, folder / "out/a.kvtml\n");
-  EXPECT_EQ(run.err, "Impossible de créer le fichier " + folder / "out/b.kvtml.\n");
+  EXPECT_EQ(run.err, "Impossible de créer le fichier / Cannot create the file: " +
+                         folder / "out/b.kvtml (Is a directory)\n");
 
   // A link planted in the output folder is never followed.
   folder.MakeFolder("victim");
@@ -232,8 +233,49 @@ TEST(ExportCommand, AnkiUsageAndFilesThatCannotBeWritten) {
   const QuillaneRun full = RunExport({"anki", fiches, out + "/c.txt"}, limited);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.out, "");
-  EXPECT_EQ(full.err, "Impossible de créer le fichier " + out + "/c.txt.\n");
+  EXPECT_EQ(full.err, "Impossible de créer le fichier / Cannot create the file: " + out +
+                          "/c.txt (File too large)\n");
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A FILE that cannot be created is one bilingual line with the system's cause,
+// status 2, and nothing is written.
+TEST(ExportCommand, AFileThatCannotBeCreatedSaysWhy) {
+  TempFolder folder;
+  const std::string fiches = folder.MakeFolder("Fiches");
+  folder.Write("Fiches/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  const std::string box = "Impossible de créer le fichier / Cannot create the file: ";
+  struct Case {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {folder / "missing/c.txt", box + folder / "missing/c.txt (No such file or directory)\n"},
+      {fiches, box + fiches + " (Is a directory)\n"},
+      {folder / "Fiches/a.fic/c.txt", box + folder / "Fiches/a.fic/c.txt (Not a directory)\n"},
+  };
+  for (const Case& c : cases) {
+    const QuillaneRun run = RunExport({"anki", fiches, c.file});
+    EXPECT_EQ(run.status, 2) << c.file;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// Every export names a problem as `search` does: one line, no full stop.
+TEST(ExportCommand, EveryExportEndsItsErrorLineAsTheSearchDoes) {
+  TempFolder folder;
+  const std::string missing = folder / "missing";
+  const std::string line =
+      "Dossier introuvable ou inaccessible / Folder not found or not accessible: " + missing + "\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"search", "mot", missing},
+                                             {"export", "kvtml", missing, folder / "out"},
+                                             {"export", "tsv", missing, folder / "out"},
+                                             {"export", "anki", missing, folder / "c.txt"}}) {
+    const QuillaneRun run = RunQuillane(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, line) << args[0];
+  }
 }
 
 TEST(ExportCommand, HelpShowsTheCommand) {

@@ -227,6 +227,11 @@ TEST(Kvtml2ReaderTest, UnknownEncodingOfAVersion2RootIsUnreadable) {
             Unreadable("/voc/list.kvtml", 1, "unknown encoding \"x-no-such-code\""));
   EXPECT_EQ(ReadError("<?xml version='1.0' encoding='UTF-9'?><kvtml version=\"2\">" + rest),
             Unreadable("/voc/list.kvtml", 1, "unknown encoding \"UTF-9\""));
+  // A huge name is shown cut short.
+  EXPECT_EQ(
+      ReadError("<?xml version='1.0' encoding='" + std::string(10000, 'x') +
+                "'?><kvtml version=\"2\">" + rest),
+      Unreadable("/voc/list.kvtml", 1, "unknown encoding \"" + std::string(200, 'x') + "…\""));
   EXPECT_FALSE(
       TryRead("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n"
               "<kvtml version=\"1.0\" title=\"x\">" +

@@ -284,6 +284,29 @@ TEST(AnkiExportTest, ReportsFoldersThatCannotBeEntered) {
   EXPECT_EQ(text.notes[0][0], "z");
 }
 
+// The file that cannot be created, with the cause the command line gives.
+TEST(AnkiExportTest, AFileThatCannotBeCreatedSaysWhy) {
+  FakeFileSystem file_system;
+  file_system.AddFile("/f/a.fic", FicheBytes({u"A", u"x", u"y"}));
+  file_system.AddFolder("/out/dir");
+  file_system.AddFolder("/locked");
+  file_system.RefuseNewFiles("/locked", EROFS);
+  for (const auto& [file, cause] : std::vector<std::pair<std::string, std::string>>{
+           {"/out/dir", "Is a directory"},
+           {"/nowhere/c.txt", "No such file or directory"},
+           {"/f/a.fic/c.txt", "Not a directory"},
+           {"/locked/c.txt", "Read-only file system"}}) {
+    std::string said = "(no error)";
+    try {
+      PlanAnkiExport("/f", file, std::nullopt, file_system);
+    } catch (const FileNotCreated& error) {
+      said = error.BilingualText();
+    }
+    EXPECT_EQ(said, "Impossible de créer le fichier / Cannot create the file: " + file + " (" +
+                        cause + ")");
+  }
+}
+
 TEST(AnkiExportTest, RefusesBeforeWritingAnything) {
   FakeFileSystem file_system;
   file_system.AddFile("/f/a.fic", FicheBytes({u"A", u"x", u"y"}));

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,14 @@ namespace {
 
 using testing::ElementsAre;
 
-ExportSetup Setup(FileSystem& file_system, ExportFormat format = ExportFormat::kTsv) {
+ExportSetup Setup(FileSystem& file_system, const ExportFormat& format = *FindExportFormat("tsv")) {
   return {file_system, CodePage::Windows1252(), Collation(), format, std::nullopt};
 }
 
 // Plans and runs the export of `folder` into `output`.
 std::vector<std::string> Export(FakeFileSystem& file_system, const std::string& folder,
                                 const std::string& output, const ExportObserver& observer = {},
-                                ExportFormat format = ExportFormat::kTsv) {
+                                const ExportFormat& format = *FindExportFormat("tsv")) {
   const ExportSetup setup = Setup(file_system, format);
   return ExportFiches(PlanExport(folder, output, setup), setup, observer);
 }
@@ -52,12 +54,13 @@ TEST(ExportFolderTest, NeverReplacesAFileAndUsesTheSameNamesAsTheConversion) {
   file_system.AddFile("/fiches/voc.fic", FicheBytes({u"V", u"a", u"b"}));
   file_system.AddFile("/out/voc.kvtml", "mine");
   file_system.AddFolder("/out/voc+.kvtml");  // a folder of that name counts as taken...
-  EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml); }),
-            "Impossible de créer le fichier /out/voc+.kvtml");
+  EXPECT_EQ(
+      ErrorOf([&] { Export(file_system, "/fiches", "/out", {}, *FindExportFormat("kvtml")); }),
+      "Impossible de créer le fichier /out/voc+.kvtml");
   file_system.Remove("/out/voc+.kvtml");
-  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml),
+  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, *FindExportFormat("kvtml")),
               ElementsAre("/out/voc+.kvtml"));
-  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, ExportFormat::kKvtml),
+  EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, *FindExportFormat("kvtml")),
               ElementsAre("/out/voc++.kvtml"));
   EXPECT_EQ(file_system.Contents("/out/voc.kvtml"), "mine");
 }
@@ -77,7 +80,7 @@ TEST(ExportFolderTest, ReportsProgressSkipsUnreadableFichesAndReplacements) {
   observer.characters_replaced = [&](const std::string& path) {
     events.push_back("replaced " + path);
   };
-  Export(file_system, "/fiches", "/out", observer, ExportFormat::kKvtml);
+  Export(file_system, "/fiches", "/out", observer, *FindExportFormat("kvtml"));
   EXPECT_THAT(events, ElementsAre("0/3", "1/3", "replaced /fiches/a.fic", "wrote /out/a.kvtml",
                                   "2/3", "skip /fiches/b.fic", "3/3", "wrote /out/c.kvtml"));
 }
@@ -165,6 +168,53 @@ TEST(ExportFolderTest, AFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(ErrorOf([&] { Export(file_system, "/fiches", "/out"); }),
             "Impossible de créer le fichier /out/sub/b.tsv");
   EXPECT_THAT(file_system.Names("/out"), ElementsAre("a.tsv", "sub"));
+}
+
+// What the command line says of a file that cannot be created: the path and the cause.
+std::string CauseOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const FileNotCreated& error) {
+    return error.BilingualText();
+  }
+  return "(no error)";
+}
+
+TEST(ExportFolderTest, AFileThatCannotBeCreatedSaysWhy) {
+  struct Case {
+    std::function<void(FakeFileSystem&)> spoil;
+    const char* path;
+    const char* cause;
+  } cases[] = {
+      {[](FakeFileSystem& fs) { fs.RefuseNewFiles("/out", EROFS); }, "/out/a.tsv",
+       "Read-only file system"},
+      {[](FakeFileSystem& fs) { fs.RefuseNewFiles("/out", ENOSPC); }, "/out/a.tsv",
+       "No space left on device"},
+      {[](FakeFileSystem& fs) { fs.AddFolder("/out/a.tsv"); }, "/out/a.tsv", "Is a directory"},
+      {[](FakeFileSystem& fs) { fs.SetNameLimit(3); }, "/out/.tsv", "File name too long"},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem file_system;
+    file_system.AddFile("/fiches/a.fic", FicheBytes({u"A"}));
+    file_system.AddFolder("/out");
+    c.spoil(file_system);
+    EXPECT_EQ(CauseOf([&] { Export(file_system, "/fiches", "/out"); }),
+              std::string("Impossible de créer le fichier / Cannot create the file: ") + c.path +
+                  " (" + c.cause + ")");
+  }
+}
+
+// A hidden fiche exports to a file that shows, so that `convert` reads it back.
+TEST(ExportFolderTest, AHiddenFicheExportsToAVisibleName) {
+  for (const ExportFormat& format : ExportFormats()) {
+    FakeFileSystem file_system;
+    file_system.AddFile("/fiches/.fic", FicheBytes({u"A"}));
+    file_system.AddFile("/fiches/.x.fic", FicheBytes({u"X"}));
+    file_system.AddFile("/fiches/sub/..fic", FicheBytes({u"D"}));
+    const std::string ending(format.ending);
+    EXPECT_THAT(Export(file_system, "/fiches", "/out", {}, format),
+                ElementsAre("/out/_" + ending, "/out/_.x" + ending, "/out/sub/_." + ending));
+  }
 }
 
 // A folder that the walk cannot enter is reported once, before the fiches, and

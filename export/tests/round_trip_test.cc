@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, Lines>> RoundTrip(const std::string& folder,
                                                      const std::string& output) {
   PosixFileSystem file_system;
   const CodePage& page = CodePage::Windows1252();
-  const ExportSetup setup{file_system, page, Collation(), ExportFormat::kKvtml, std::nullopt};
+  const ExportSetup setup{file_system, page, Collation(), *FindExportFormat("kvtml"), std::nullopt};
   const ExportPlan plan = PlanExport(folder, output, setup);
   std::vector<std::pair<std::string, Lines>> back;
   const std::vector<std::string> written = ExportFiches(plan, setup);
@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
                       {u"  Titre  ", u"  a  b  ", u"\tc\t", u"d"},
                       {u"Titre", u"a  b", u"c", u"d", u""}}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// A hidden fiche comes back too: its export is not hidden from the conversion.
+TEST(RoundTripHiddenTest, AFicheWhoseNameBeginsWithADotComesBack) {
+  TempFolder folder;
+  folder.Write("fiches/.fic", FicheBytes({u"Point", u"a", u"b"}));
+  folder.Write("fiches/.x.fic", FicheBytes({u"X", u"c", u"d"}));
+  PosixFileSystem file_system;
+  const CodePage& page = CodePage::Windows1252();
+  const ExportSetup setup{file_system, page, Collation(), *FindExportFormat("kvtml"), std::nullopt};
+  ExportFiches(PlanExport(folder / "fiches", folder / "out", setup), setup);
+  const ConvertSetup convert{file_system, page, AccentTable::For(page), Collation(), "/"};
+  std::string last_folder;
+  const ConvertReport report = ConvertKvtmlFolder(folder / "out", convert, last_folder);
+  EXPECT_EQ(report.fiches,
+            (std::vector<std::string>{folder / "out/_.fic", folder / "out/_.x.fic"}));
+  FicheLines fiche;
+  fiche.Load(file_system, folder / "out/_.fic", page);
+  EXPECT_EQ(LinesOf(fiche), (Lines{u"Point", u"a", u"b"}));
+}
 
 // The sample fiches, in their folders: each comes back whole, a last term
 // without translation gaining an empty one.

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/error_of.h"
 
@@ -31,6 +34,20 @@ TEST(ErrorBoxText, MessagesNameInvalidUtf8PathsSafely) {
   EXPECT_STREQ(CannotOpenFile("/t/a\xFF.fic").what(),
                "Impossible d'ouvrir le fichier /t/a\uFFFD.fic");
   EXPECT_STREQ(CannotCreateFile("/t/b.fic").what(), "Impossible de créer le fichier /t/b.fic");
+}
+
+TEST(FileNotCreated, TheBoxKeepsItsTextAndTheCommandLineSaysWhy) {
+  const std::string said = "Impossible de créer le fichier / Cannot create the file: /t/a?b.fic";
+  for (const auto& [cause, text] :
+       std::vector<std::pair<int, std::string>>{{ENOENT, said + " (No such file or directory)"},
+                                                {EISDIR, said + " (Is a directory)"},
+                                                {EROFS, said + " (Read-only file system)"},
+                                                {ENOSPC, said + " (No space left on device)"},
+                                                {0, said}}) {
+    const FileNotCreated error = CannotCreateFile("/t/a\nb.fic", cause);
+    EXPECT_STREQ(error.what(), "Impossible de créer le fichier /t/a\nb.fic");
+    EXPECT_EQ(error.BilingualText(), text);
+  }
 }
 
 TEST(ThrowIfRunOut, NamesTheResourceThatRanOutAndNothingElse) {

@@ -59,5 +59,29 @@ TEST(Utf, Utf8OfUtf16IsIcusWithPrintableFormToo) {
   }
 }
 
+TEST(Utf, ShownNameCutsAfterTwoHundredCharactersNeverInsideOne) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {std::string(201, 'x'), std::string(200, 'x') + "…"},
+      {std::string(10000, 'x'), std::string(200, 'x') + "…"},
+      {[] {
+         std::string e;
+         for (int i = 0; i < 300; ++i) e += "é";
+         return e;
+       }(),
+       [] {
+         std::string e;
+         for (int i = 0; i < 200; ++i) e += "é";
+         return e + "…";
+       }()},
+      {std::string(199, 'x') + "\xFF\xFF", std::string(199, 'x') + "\uFFFD…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownName(c.bytes), c.shown) << c.bytes.size();
+}
+
 }  // namespace
 }  // namespace quillane

@@ -1,4 +1,4 @@
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 #include <deque>
 #include <memory>
@@ -32,7 +32,7 @@ void WalkFolders(const std::string& root, FileSystem& file_system, const Collati
                              : relative.empty() ? root
                                                 : ChildPath(root, relative);
     const bool entered = folder && file_system.List(*folder, IsFicheName, listing);
-    visitor.OnFolder(path, entered);
+    visitor.OnFolder(path, relative, entered);
     if (!entered) continue;
     collation.SortNames(listing.files);
     for (const std::string& name : listing.files) {

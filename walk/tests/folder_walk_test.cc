@@ -1,4 +1,4 @@
-#include "search/folder_walk.h"
+#include "walk/folder_walk.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,9 @@ using testing::ElementsAre;
 // Records the walk.
 class RecordingVisitor : public WalkVisitor {
  public:
-  void OnFolder(const std::string& path, bool entered) override {
+  void OnFolder(const std::string& path, const std::string& relative, bool entered) override {
     events.push_back((entered ? "folder " : "not entered ") + path);
+    relatives.push_back(relative);
   }
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override {
@@ -26,6 +27,7 @@ class RecordingVisitor : public WalkVisitor {
     events.push_back("fiche " + path);
   }
   std::vector<std::string> events;
+  std::vector<std::string> relatives;  // of each folder, in walk order
 };
 
 TEST(SortNamesTest, IgnoresLetterCaseKeepsAccentsAndBreaksTiesByBytes) {
@@ -62,6 +64,7 @@ TEST(WalkFoldersTest, BreadthFirstWithFichesBeforeSubFolders) {
               ElementsAre("folder /r", "fiche /r/B.fic", "fiche /r/z.fic", "folder /r/a",
                           "fiche /r/a/y.fic", "folder /r/b", "folder /r/C", "folder /r/b/deep",
                           "fiche /r/b/deep/x.fic"));
+  EXPECT_THAT(visitor.relatives, ElementsAre("", "a", "b", "C", "b/deep"));
 }
 
 TEST(WalkFoldersTest, BelowTheRootFolderSubFoldersAreEnteredWithOneSlash) {
@@ -72,6 +75,7 @@ TEST(WalkFoldersTest, BelowTheRootFolderSubFoldersAreEnteredWithOneSlash) {
   WalkFolders("/", file_system, Collation(), visitor);
   EXPECT_THAT(visitor.events,
               ElementsAre("folder /", "fiche //top.fic", "folder /fiches", "fiche /fiches/x.fic"));
+  EXPECT_THAT(visitor.relatives, ElementsAre("", "fiches"));
 }
 
 TEST(WalkFoldersTest, AFolderThatCannotBeEnteredGivesNothingAndTheWalkGoesOn) {
@@ -88,6 +92,7 @@ TEST(WalkFoldersTest, AFolderThatCannotBeEnteredGivesNothingAndTheWalkGoesOn) {
   EXPECT_THAT(visitor.events,
               ElementsAre("folder /s", "folder /s/a", "fiche /s/a/x.fic", "folder /s/b",
                           "fiche /s/b/y.fic", "not entered /s/gone"));
+  EXPECT_THAT(visitor.relatives, ElementsAre("", "a", "b", "gone"));
   RecordingVisitor missing;
   WalkFolders("/nowhere", file_system, Collation(), missing);
   EXPECT_THAT(missing.events, ElementsAre("not entered /nowhere"));

@@ -1,6 +1,7 @@
-// The breadth-first folder walk of a search, apart from what it does with fiches.
-#ifndef QUILLANE_SEARCH_FOLDER_WALK_H_
-#define QUILLANE_SEARCH_FOLDER_WALK_H_
+// The breadth-first walk of the fiches below a folder, shared by the search
+// and the exports, apart from what each does with the fiches.
+#ifndef QUILLANE_WALK_FOLDER_WALK_H_
+#define QUILLANE_WALK_FOLDER_WALK_H_
 
 #include <memory>
 #include <string>
@@ -14,10 +15,13 @@ namespace quillane {
 class WalkVisitor {
  public:
   virtual ~WalkVisitor() = default;
-  // Each folder taken off the queue, with whether it could be entered and listed.
-  virtual void OnFolder(const std::string& path, bool entered) = 0;
-  // Each fiche of an entered folder: its name in `folder` and its path. The
-  // folder stays open, and the same folder, as long as the visitor keeps it.
+  // Each folder taken off the queue: its path, its path relative to the root
+  // ("a/b"; empty for the root itself, which always comes first), and whether
+  // it could be entered and listed.
+  virtual void OnFolder(const std::string& path, const std::string& relative, bool entered) = 0;
+  // Each fiche of an entered folder, right after that folder's OnFolder: its
+  // name in `folder` and its path. The folder stays open, and the same folder,
+  // as long as the visitor keeps it.
   virtual void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                        const std::string& path) = 0;
   // True to end the walk before the queue is empty.
@@ -42,7 +46,7 @@ bool IsFicheName(std::string_view name);
 //   after its listing counts as a folder that cannot be entered;
 // - a sub-folder's path is its folder's path, "/" and its name ("/name" below
 //   "/"), while a fiche of "/" is "//name.fic".
-// A folder that cannot be entered gives OnFolder(path, false) and nothing else.
+// A folder that cannot be entered gives OnFolder(path, relative, false) and nothing else.
 // The queue keeps paths, not open folders, so that wide trees cannot run out
 // of descriptors: the walk itself holds the root and one folder open.
 void WalkFolders(const std::string& root, FileSystem& file_system, const Collation& collation,
@@ -50,4 +54,4 @@ void WalkFolders(const std::string& root, FileSystem& file_system, const Collati
 
 }  // namespace quillane
 
-#endif  // QUILLANE_SEARCH_FOLDER_WALK_H_
+#endif  // QUILLANE_WALK_FOLDER_WALK_H_
