@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/xml_encoding.h"
 #include "fiche/encoding.h"
 #include "platform/error.h"
 #include "platform/utf.h"
@@ -19,76 +20,16 @@ namespace quillane {
 
 namespace {
 
+using namespace std::literals;
+
 // Expat 2.5 scans an unfinished token again from its start at every call, so
 // chunks that double in size keep the scans of any token within about twice
 // its length. A call takes an int length: chunks stop doubling at 1 GiB.
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kLargestChunk = size_t{1} << 30;
 constexpr char16_t kLineSeparator = u'\u2028';
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr bool IsXmlSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The encoding that the XML declaration opening `bytes` names (read as ASCII):
-// <?xml version="1.0" encoding="NAME"?>. Empty when there is no declaration or
-// it names none.
-std::string_view DeclaredEncoding(std::string_view bytes) {
-  constexpr std::string_view kOpen = "<?xml";
-  if (!bytes.starts_with(kOpen) || bytes.size() == kOpen.size() ||
-      !IsXmlSpace(bytes[kOpen.size()])) {
-    return {};
-  }
-  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
-  constexpr std::string_view kName = "encoding";
-  for (size_t at = declaration.find(kName); at != declaration.npos;
-       at = declaration.find(kName, at + 1)) {
-    if (!IsXmlSpace(declaration[at - 1])) continue;
-    size_t i = at + kName.size();
-    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
-    if (i == declaration.size() || declaration[i] != '=') continue;
-    ++i;
-    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
-    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
-    const size_t end = declaration.find(declaration[i], i + 1);
-    if (end == declaration.npos) return {};
-    return declaration.substr(i + 1, end - i - 1);
-  }
-  return {};
-}
-
-// How the bytes of a file are to be read, by their own account: the byte order
-// mark, else the first bytes, else the XML declaration.
-struct SourceEncoding {
-  enum class Kind {
-    kUtf8,       // UTF-8 (read in the code page when it is not valid UTF-8)
-    kUtf16,      // UTF-16, which expat reads itself
-    kConverter,  // `name`, transcoded by ICU
-    kUnknown,    // `name`, which no converter knows
-  };
-  Kind kind;
-  std::string name;
-  size_t byte_order_mark = 0;  // bytes to drop before transcoding
-};
-
-SourceEncoding FindEncoding(std::string_view bytes) {
-  using Kind = SourceEncoding::Kind;
-  using namespace std::literals;
-  if (bytes.starts_with(kUtf8ByteOrderMark)) return {Kind::kUtf8, {}};
-  // UTF-32 before UTF-16, whose marks start theirs; a "<" as 00 00 00 3C or
-  // 3C 00 00 00 tells UTF-32 without a mark.
-  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return {Kind::kConverter, "UTF-32BE", 4};
-  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return {Kind::kConverter, "UTF-32LE", 4};
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return {Kind::kUtf16, {}};
-  if (bytes.starts_with("\0\0\0<"sv)) return {Kind::kConverter, "UTF-32BE"};
-  if (bytes.starts_with("<\0\0\0"sv)) return {Kind::kConverter, "UTF-32LE"};
-  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return {Kind::kUtf16, {}};
-  const std::string declared(DeclaredEncoding(bytes));
-  if (declared.empty()) return {Kind::kUtf8, {}};
-  const std::string converter = ConverterName(declared);
-  if (converter.empty()) return {Kind::kUnknown, declared};
-  if (converter == "UTF-8") return {Kind::kUtf8, {}};
-  return {Kind::kConverter, declared};
-}
 
 // `bytes` in the encoding `name` as UTF-8: an ANSI code page as the code page
 // reads it (every byte of a single-byte page kept, as on Win32), any other
@@ -103,21 +44,18 @@ std::string Utf8FromEncoding(std::string_view bytes, const std::string& name) {
   return utf8;
 }
 
-// Each byte as the character of its value (ISO-8859-1), as UTF-8: enough to
-// find the root of a file in an unknown encoding, whose markup is ASCII.
-std::string Utf8FromBytes(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      utf8 += c;
+// EBCDIC's line end NL, U+0085 in `utf8`, as LF.
+void NelToLineFeed(std::string& utf8) {
+  size_t kept = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\x85') {
+      utf8[kept++] = '\n';
+      ++i;
     } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+      utf8[kept++] = utf8[i];
     }
   }
-  return utf8;
+  utf8.resize(kept);
 }
 
 // A fiche line from an XML text: leading and trailing white space removed, each
@@ -213,14 +151,13 @@ using Entry = std::vector<Translation>;
 // returned.
 class Kvtml2Parser {
  public:
-  // `encoding`: the one to read the bytes in whatever they declare; null to
-  // follow their byte order mark and declaration. `unknown_encoding`: when not
-  // empty, the encoding that the file declares and no converter knows; a
-  // version 2 root then makes the file unreadable.
-  Kvtml2Parser(const std::string& path, const char* encoding, std::string unknown_encoding)
+  // `encoding`: the one to read the bytes in ("UTF-8", "UTF-16LE" or
+  // "UTF-16BE"). `declaration_failure`: when not empty, why the file's XML
+  // declaration makes it unreadable; a version 2 root then fails with it.
+  Kvtml2Parser(const std::string& path, const char* encoding, std::string declaration_failure)
       : path_(path),
         parser_(XML_ParserCreate(encoding)),
-        unknown_encoding_(std::move(unknown_encoding)) {
+        declaration_failure_(std::move(declaration_failure)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
@@ -235,10 +172,12 @@ class Kvtml2Parser {
   Kvtml2Parser(const Kvtml2Parser&) = delete;
   Kvtml2Parser& operator=(const Kvtml2Parser&) = delete;
 
-  // Parses the whole document. False when it is not version 2: not XML up to
-  // its root, or another root. Throws for a version 2 document that cannot be
-  // read.
-  bool Parse(std::string_view bytes) {
+  // Parses the whole document, `prefix` then `bytes`. False when it is not
+  // version 2: not XML up to its root, or another root. Throws for a version 2
+  // document that cannot be read.
+  bool Parse(std::string_view prefix, std::string_view bytes) {
+    // Line ends alone never fail; were they to, the next call would fail too.
+    XML_Parse(parser_, prefix.data(), static_cast<int>(prefix.size()), XML_FALSE);
     for (size_t chunk = kFirstChunk;; chunk = std::min(2 * chunk, kLargestChunk)) {
       const size_t size = std::min(bytes.size(), chunk);
       const bool last = size == bytes.size();
@@ -342,8 +281,8 @@ class Kvtml2Parser {
     if (roles_.empty()) {
       version2_ = name == "kvtml" && IsVersion2(attributes);
       roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
-      if (version2_ && !unknown_encoding_.empty() && failure_.empty()) {
-        failure_ = "unknown encoding \"" + ValidUtf8(unknown_encoding_) + "\"";
+      if (version2_ && !declaration_failure_.empty() && failure_.empty()) {
+        failure_ = declaration_failure_;
         failure_line_ = 1;  // the XML declaration's
       }
       // Only a version 2 root goes on, and only when nothing before it failed.
@@ -386,7 +325,7 @@ class Kvtml2Parser {
 
   const std::string path_;
   const XML_Parser parser_;
-  const std::string unknown_encoding_;
+  const std::string declaration_failure_;
   bool version2_ = false;    // the root is a version 2 <kvtml>
   std::vector<Role> roles_;  // of the open elements, the root first
   std::string text_;         // the character data of the open title or text
@@ -406,31 +345,41 @@ class Kvtml2Parser {
 
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
                                             const CodePage& code_page, bool& read_as_code_page) {
-  using Kind = SourceEncoding::Kind;
+  using Kind = XmlEncoding::Kind;
   read_as_code_page = false;
-  const SourceEncoding encoding = FindEncoding(bytes);
-  // Never guessed from expat's "invalid token", which plain syntax errors give too.
-  const bool mislabelled = encoding.kind == Kind::kUtf8 && !IsValidUtf8(bytes);
-  // Expat reads UTF-16 itself; every other text reaches it as UTF-8, whatever
-  // its declaration names, so the root is found in any encoding (even one that
-  // no converter knows: its markup is ASCII).
+  const XmlEncoding encoding = FindXmlEncoding(bytes);
+  // The parser never sees the byte order mark or the declaration, only the
+  // declaration's line ends; it reads UTF-16 itself, every other text as UTF-8.
+  bytes.remove_prefix(encoding.skip);
+  std::string prefix = encoding.line_ends;
   std::string transcoded;
-  if (encoding.kind == Kind::kUtf8) {
-    if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    if (mislabelled) {
-      code_page.AppendUtf8FromAnsi(bytes, transcoded);
-      bytes = transcoded;
+  bool mislabelled = false;
+  const char* parser_encoding = "UTF-8";
+  switch (encoding.kind) {
+    case Kind::kUtf8:
+      // Never guessed from expat's "invalid token", which plain syntax errors give too.
+      mislabelled = !IsValidUtf8(bytes);
+      if (mislabelled) {
+        code_page.AppendUtf8FromAnsi(bytes, transcoded);
+        bytes = transcoded;
+      }
+      break;
+    case Kind::kUtf16LE:
+    case Kind::kUtf16BE: {
+      const bool big_endian = encoding.kind == Kind::kUtf16BE;
+      parser_encoding = big_endian ? "UTF-16BE" : "UTF-16LE";
+      prefix.clear();
+      for (const char c : encoding.line_ends) prefix += big_endian ? "\0"s + c : c + "\0"s;
+      break;
     }
-  } else if (encoding.kind == Kind::kConverter) {
-    transcoded = Utf8FromEncoding(bytes.substr(encoding.byte_order_mark), encoding.name);
-    bytes = transcoded;
-  } else if (encoding.kind == Kind::kUnknown) {
-    transcoded = Utf8FromBytes(bytes);
-    bytes = transcoded;
+    case Kind::kConverter:
+      transcoded = Utf8FromEncoding(bytes, encoding.converter);
+      if (encoding.nel_ends_lines) NelToLineFeed(transcoded);
+      bytes = transcoded;
+      break;
   }
-  Kvtml2Parser parser(path, encoding.kind == Kind::kUtf16 ? nullptr : "UTF-8",
-                      encoding.kind == Kind::kUnknown ? encoding.name : std::string());
-  if (!parser.Parse(bytes)) return std::nullopt;
+  Kvtml2Parser parser(path, parser_encoding, encoding.failure);
+  if (!parser.Parse(prefix, bytes)) return std::nullopt;
   read_as_code_page = mislabelled;
   return parser.Fiche(code_page);
 }
