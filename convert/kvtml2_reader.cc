@@ -20,8 +20,6 @@ namespace quillane {
 
 namespace {
 
-using namespace std::literals;
-
 // Expat 2.5 scans an unfinished token again from its start at every call, so
 // chunks that double in size keep the scans of any token within about twice
 // its length. A call takes an int length: chunks stop doubling at 1 GiB.
@@ -152,11 +150,15 @@ using Entry = std::vector<Translation>;
 class Kvtml2Parser {
  public:
   // `encoding`: the one to read the bytes in ("UTF-8", "UTF-16LE" or
-  // "UTF-16BE"). `declaration_failure`: when not empty, why the file's XML
-  // declaration makes it unreadable; a version 2 root then fails with it.
-  Kvtml2Parser(const std::string& path, const char* encoding, std::string declaration_failure)
+  // "UTF-16BE"). `lines_before`: the line ends of the file before the bytes
+  // parsed (its XML declaration's), added to every line number.
+  // `declaration_failure`: when not empty, why the file's XML declaration makes
+  // it unreadable; a version 2 root then fails with it.
+  Kvtml2Parser(const std::string& path, const char* encoding, size_t lines_before,
+               std::string declaration_failure)
       : path_(path),
         parser_(XML_ParserCreate(encoding)),
+        lines_before_(lines_before),
         declaration_failure_(std::move(declaration_failure)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
@@ -172,12 +174,10 @@ class Kvtml2Parser {
   Kvtml2Parser(const Kvtml2Parser&) = delete;
   Kvtml2Parser& operator=(const Kvtml2Parser&) = delete;
 
-  // Parses the whole document, `prefix` then `bytes`. False when it is not
-  // version 2: not XML up to its root, or another root. Throws for a version 2
-  // document that cannot be read.
-  bool Parse(std::string_view prefix, std::string_view bytes) {
-    // Line ends alone never fail; were they to, the next call would fail too.
-    XML_Parse(parser_, prefix.data(), static_cast<int>(prefix.size()), XML_FALSE);
+  // Parses the whole document. False when it is not version 2: not XML up to
+  // its root, or another root. Throws for a version 2 document that cannot be
+  // read.
+  bool Parse(std::string_view bytes) {
     for (size_t chunk = kFirstChunk;; chunk = std::min(2 * chunk, kLargestChunk)) {
       const size_t size = std::min(bytes.size(), chunk);
       const bool last = size == bytes.size();
@@ -185,8 +185,7 @@ class Kvtml2Parser {
         if (exception_) std::rethrow_exception(exception_);
         if (!version2_) return false;
         if (!failure_.empty()) throw Unreadable(failure_line_, failure_);
-        throw Unreadable(XML_GetCurrentLineNumber(parser_),
-                         XML_ErrorString(XML_GetErrorCode(parser_)));
+        throw Unreadable(Line(), XML_ErrorString(XML_GetErrorCode(parser_)));
       }
       if (last) break;
       bytes.remove_prefix(size);
@@ -228,6 +227,9 @@ class Kvtml2Parser {
   }
 
  private:
+  // The file's line that the parser is on.
+  XML_Size Line() const { return XML_GetCurrentLineNumber(parser_) + lines_before_; }
+
   Error Unreadable(XML_Size line, std::string_view message) const {
     return Error("Fichier KVTML illisible / Unreadable KVTML file: " + ValidUtf8(path_) +
                  " (line " + std::to_string(line) + ": " + std::string(message) + ")");
@@ -238,7 +240,7 @@ class Kvtml2Parser {
   void Fail(std::string_view message) {
     if (failure_.empty() && !exception_) {
       failure_ = message;
-      failure_line_ = XML_GetCurrentLineNumber(parser_);
+      failure_line_ = Line();
     }
     if (version2_) XML_StopParser(parser_, XML_FALSE);
   }
@@ -316,7 +318,7 @@ class Kvtml2Parser {
   void End() {
     const Role role = roles_.back();
     roles_.pop_back();
-    if (roles_.empty()) end_line_ = XML_GetCurrentLineNumber(parser_);
+    if (roles_.empty()) end_line_ = Line();
     if (role == Role::kTitle && !title_) title_ = std::move(text_);
     if (role == Role::kText && !entries_.back().back().text) {
       entries_.back().back().text = std::move(text_);
@@ -325,6 +327,7 @@ class Kvtml2Parser {
 
   const std::string path_;
   const XML_Parser parser_;
+  const size_t lines_before_;
   const std::string declaration_failure_;
   bool version2_ = false;    // the root is a version 2 <kvtml>
   std::vector<Role> roles_;  // of the open elements, the root first
@@ -348,10 +351,9 @@ std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::s
   using Kind = XmlEncoding::Kind;
   read_as_code_page = false;
   const XmlEncoding encoding = FindXmlEncoding(bytes);
-  // The parser never sees the byte order mark or the declaration, only the
-  // declaration's line ends; it reads UTF-16 itself, every other text as UTF-8.
+  // The parser never sees the byte order mark or the declaration; it reads
+  // UTF-16 itself, every other text as UTF-8.
   bytes.remove_prefix(encoding.skip);
-  std::string prefix = encoding.line_ends;
   std::string transcoded;
   bool mislabelled = false;
   const char* parser_encoding = "UTF-8";
@@ -365,21 +367,16 @@ std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::s
       }
       break;
     case Kind::kUtf16LE:
-    case Kind::kUtf16BE: {
-      const bool big_endian = encoding.kind == Kind::kUtf16BE;
-      parser_encoding = big_endian ? "UTF-16BE" : "UTF-16LE";
-      prefix.clear();
-      for (const char c : encoding.line_ends) prefix += big_endian ? "\0"s + c : c + "\0"s;
+      parser_encoding = encoding.kind == Kind::kUtf16BE ? "UTF-16BE" : "UTF-16LE";
       break;
-    }
     case Kind::kConverter:
       transcoded = Utf8FromEncoding(bytes, encoding.converter);
       if (encoding.nel_ends_lines) NelToLineFeed(transcoded);
       bytes = transcoded;
       break;
   }
-  Kvtml2Parser parser(path, parser_encoding, encoding.failure);
-  if (!parser.Parse(prefix, bytes)) return std::nullopt;
+  Kvtml2Parser parser(path, parser_encoding, encoding.line_ends, encoding.failure);
+  if (!parser.Parse(bytes)) return std::nullopt;
   read_as_code_page = mislabelled;
   return parser.Fiche(code_page);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "fiche/encoding.h"
 
@@ -134,8 +133,10 @@ bool IsValue(std::string_view value) {
 
 // XML 1.0's XMLDecl, as expat reads it, the whole of `text`.
 std::optional<Declaration> ParseDeclaration(std::string_view text) {
-  std::vector<std::pair<std::string_view, std::string_view>> pairs;  // name, value
-  size_t i = 5;                                                      // past "<?xml"
+  Declaration declaration;
+  // What may come next: 0 version, 1 encoding or standalone, 2 standalone, 3 nothing.
+  int stage = 0;
+  size_t i = 5;  // past "<?xml"
   auto skip_space = [&] {
     const size_t from = i;
     while (i < text.size() && IsXmlSpace(text[i])) ++i;
@@ -157,27 +158,25 @@ std::optional<Declaration> ParseDeclaration(std::string_view text) {
     if (end == text.npos) return std::nullopt;
     const std::string_view value = text.substr(i + 1, end - i - 1);
     if (!IsValue(value)) return std::nullopt;
-    pairs.emplace_back(key, value);
+    if (stage == 0 && key == "version") {
+      stage = 1;
+    } else if (stage == 1 && key == "encoding" && !value.empty() && IsAsciiLetter(value[0])) {
+      declaration.encoding = value;
+      stage = 2;
+    } else if ((stage == 1 || stage == 2) && key == "standalone" &&
+               (value == "yes" || value == "no")) {
+      stage = 3;
+    } else {
+      return std::nullopt;
+    }
     i = end + 1;
   }
-  Declaration declaration;
-  size_t k = 0;
-  if (k == pairs.size() || pairs[k].first != "version") return std::nullopt;
-  ++k;
-  if (k < pairs.size() && pairs[k].first == "encoding") {
-    if (pairs[k].second.empty() || !IsAsciiLetter(pairs[k].second[0])) return std::nullopt;
-    declaration.encoding = pairs[k++].second;
-  }
-  if (k < pairs.size() && pairs[k].first == "standalone") {
-    if (pairs[k].second != "yes" && pairs[k].second != "no") return std::nullopt;
-    ++k;
-  }
-  if (k != pairs.size()) return std::nullopt;
+  if (stage == 0) return std::nullopt;
   return declaration;
 }
 
 // True when the converter `name` reads `markup` as kMarkup.
-bool ReadsMarkup(const std::string& name, std::string_view markup) {
+bool ReadsMarkup(std::string_view name, std::string_view markup) {
   std::string text;
   AppendUtf8FromEncoding(markup, name, text);
   return text == kMarkup;
@@ -199,8 +198,11 @@ XmlEncoding FindXmlEncoding(std::string_view bytes) {
       FindDeclaration(bytes.substr(start.byte_order_mark), start.family, storage);
   XmlEncoding encoding;
   encoding.skip = start.byte_order_mark + text.bytes;
-  for (const char c : text.text) {
-    if (c == '\r' || c == '\n') encoding.line_ends += c;
+  for (size_t i = 0; i < text.text.size(); ++i) {
+    const char c = text.text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == text.text.size() || text.text[i + 1] != '\n'))) {
+      ++encoding.line_ends;
+    }
   }
   switch (start.family) {
     case Family::kAscii:
@@ -239,7 +241,7 @@ XmlEncoding FindXmlEncoding(std::string_view bytes) {
   if (start.byte_order_mark > 0 || named_by_bytes || declaration->encoding.empty()) {
     return encoding;
   }
-  const std::string name(declaration->encoding);
+  const std::string_view name = declaration->encoding;
   const std::string converter = ConverterName(name);
   if (converter.empty()) return fail("unknown encoding \"" + Shown(name) + "\"");
   const bool ebcdic = start.family == Family::kEbcdic;

@@ -23,9 +23,9 @@ struct XmlEncoding {
   // The bytes of the byte order mark and of the XML declaration, which the
   // parser is never given: their encoding has been settled here.
   size_t skip = 0;
-  // The CR and LF characters of the declaration, in order, to give the parser
-  // in their place so that its line numbers stay those of the file.
-  std::string line_ends;
+  // The line ends (CR LF, CR, LF) in the declaration: the parser's line 1 is
+  // the file's line 1 + line_ends.
+  size_t line_ends = 0;
   // Not empty when the declaration makes the document unreadable: it is not
   // well-formed, names an encoding that no converter knows, or one that the
   // first bytes cannot be in. The cause, in expat's manner of words ("unknown
