@@ -57,14 +57,34 @@ bool OpensDeclaration(std::string_view text) {
   return text.starts_with("<?xml") && text.size() > 5 && (IsXmlSpace(text[5]) || text[5] == '?');
 }
 
-// The XML declaration opening a text: it ends after the first "?>", or, when
-// another "<" comes first (a "?" or a quote lost), before that "<". Its
-// characters, as UTF-8 (its grammar is ASCII: in UTF-16 and
-// UTF-32, each character that is not ASCII is the byte 0x80), and the bytes
-// they take; no characters when the text opens with no declaration.
+// Counts the line ends (CR LF, CR, LF) of characters given one by one.
+class LineEnds {
+ public:
+  void Add(char c) {
+    if (c == '\r' || (c == '\n' && !after_cr_)) ++count_;
+    after_cr_ = c == '\r';
+  }
+  void Add(std::string_view text) {
+    for (const char c : text) Add(c);
+  }
+  size_t count() const { return count_; }
+
+ private:
+  size_t count_ = 0;
+  bool after_cr_ = false;
+};
+
+// The XML declaration opening a text, perhaps after white space (where it is
+// misplaced): it ends after the first "?>", or, when another "<" comes first
+// (a "?" or a quote lost), before that "<". Its characters from "<?xml", as
+// UTF-8 (its grammar is ASCII: in UTF-16 and UTF-32, each character that is
+// not ASCII is the byte 0x80), none when the text opens with no declaration;
+// the bytes it takes with the white space before it, and their line ends.
 struct DeclarationText {
   std::string_view text;
   size_t bytes = 0;
+  size_t line_ends = 0;
+  bool misplaced = false;
 };
 
 // Where the declaration ends in a single-byte family, whose "<", "?" and ">"
@@ -78,34 +98,48 @@ size_t SingleByteEnd(std::string_view bytes, char open, char question, char clos
 // In units of `width` bytes, little- or big-endian.
 DeclarationText WideDeclaration(std::string_view bytes, size_t width, bool big_endian,
                                 std::string& storage) {
+  LineEnds line_ends;
+  size_t lead = 0;  // the bytes of white space before it
   for (size_t at = 0; at + width <= bytes.size(); at += width) {
     char32_t unit = 0;
     for (size_t k = 0; k < width; ++k) {
       const auto byte = static_cast<unsigned char>(bytes[at + (big_endian ? k : width - 1 - k)]);
       unit = (unit << 8) | byte;
     }
-    if (unit == '<' && at > 0) break;
-    storage += unit < 0x80 ? static_cast<char>(unit) : '\x80';
+    const char c = unit < 0x80 ? static_cast<char>(unit) : '\x80';
+    line_ends.Add(c);
+    if (storage.empty() && IsXmlSpace(c)) {
+      lead = at + width;
+      continue;
+    }
+    if (c == '<' && !storage.empty()) break;
+    storage += c;
     // Past "<?xml" and the character after it, only a declaration is copied on.
     if (storage.size() == 6 && !OpensDeclaration(storage)) return {};
     if (storage.ends_with("?>")) break;
   }
   if (!OpensDeclaration(storage)) return {};
-  return {storage, storage.size() * width};
+  return {storage, lead + storage.size() * width, line_ends.count(), lead > 0};
 }
 
 DeclarationText FindDeclaration(std::string_view bytes, Family family, std::string& storage) {
   switch (family) {
     case Family::kAscii: {
-      if (!OpensDeclaration(bytes)) return {};
-      const size_t end = SingleByteEnd(bytes, '<', '?', '>');
-      return {bytes.substr(0, end), end};
+      const size_t lead = std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size());
+      const std::string_view text = bytes.substr(lead);
+      if (!OpensDeclaration(text)) return {};
+      const size_t end = SingleByteEnd(text, '<', '?', '>');
+      LineEnds line_ends;
+      line_ends.Add(bytes.substr(0, lead + end));
+      return {text.substr(0, end), lead + end, line_ends.count(), lead > 0};
     }
     case Family::kEbcdic: {
       const size_t end = SingleByteEnd(bytes, '\x4C', '\x6F', '\x6E');
       AppendUtf8FromEncoding(bytes.substr(0, end), kEbcdicDefault, storage);
       if (!OpensDeclaration(storage)) return {};
-      return {storage, end};
+      LineEnds line_ends;
+      line_ends.Add(storage);
+      return {storage, end, line_ends.count()};
     }
     case Family::kUtf16LE:
       return WideDeclaration(bytes, 2, false, storage);
@@ -198,12 +232,7 @@ XmlEncoding FindXmlEncoding(std::string_view bytes) {
       FindDeclaration(bytes.substr(start.byte_order_mark), start.family, storage);
   XmlEncoding encoding;
   encoding.skip = start.byte_order_mark + text.bytes;
-  for (size_t i = 0; i < text.text.size(); ++i) {
-    const char c = text.text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 == text.text.size() || text.text[i + 1] != '\n'))) {
-      ++encoding.line_ends;
-    }
-  }
+  encoding.line_ends = text.line_ends;
   switch (start.family) {
     case Family::kAscii:
       break;
@@ -235,6 +264,7 @@ XmlEncoding FindXmlEncoding(std::string_view bytes) {
     return encoding;
   };
   // XML's own words for it, as expat gives them.
+  if (text.misplaced) return fail("XML or text declaration not at start of entity");
   if (!declaration) return fail("XML declaration not well-formed");
   // Past a byte order mark, and in UTF-16 or UTF-32, the name is not needed.
   const bool named_by_bytes = start.family != Family::kAscii && start.family != Family::kEbcdic;

@@ -26,12 +26,11 @@ struct XmlEncoding {
   // The line ends (CR LF, CR, LF) in the declaration: the parser's line 1 is
   // the file's line 1 + line_ends.
   size_t line_ends = 0;
-  // Not empty when the declaration makes the document unreadable: it is not
-  // well-formed, names an encoding that no converter knows, or one that the
-  // first bytes cannot be in. The cause, in expat's manner of words ("unknown
-  // encoding \"NAME\""). `kind` and `converter` then read the bytes in their
-  // family (ISO-8859-1 for 8-bit bytes, ibm-037 for EBCDIC), enough to find
-  // the document's root.
+  // Not empty when the declaration makes the document unreadable: white space
+  // comes before it, it is not well-formed, it names an encoding that no
+  // converter knows, or one that the first bytes cannot be in. The cause, in expat's manner of
+  // words ("unknown encoding \"NAME\""). `kind` and `converter` then read the bytes in their family
+  // (ISO-8859-1 for 8-bit bytes, ibm-037 for EBCDIC), enough to find the document's root.
   std::string failure;
 };
 
@@ -49,12 +48,16 @@ struct XmlEncoding {
 //    IMAP-mailbox-name or an EBCDIC page fail, as EBCDIC bytes declared UTF-8
 //    do. Without a declaration or an encoding in it, UTF-8 (ibm-037 for
 //    EBCDIC).
-// The declaration is read strictly (XML 1.0's XMLDecl): version, then perhaps
-// encoding (a name of [A-Za-z][A-Za-z0-9._-]*), then perhaps standalone ("yes"
-// or "no"), each quoted, up to "?>". It runs from "<?xml" (followed by white
-// space or "?") to the first ">"; any other text there makes it not
-// well-formed, in any encoding. A name shown in a failure is cut after 200
-// characters, then "…".
+// The declaration is read strictly, as expat reads XML 1.0's XMLDecl: version,
+// then perhaps encoding (a name starting with a letter), then perhaps
+// standalone ("yes" or "no"), each quoted, of the characters [A-Za-z0-9._-]
+// only, separated by white space, up to "?>". It runs from "<?xml" (followed
+// by white space or "?") to the first "?>", or, when another "<" comes first
+// (a "?" or a quote lost), up to that "<"; any other text there makes it not
+// well-formed, in any encoding. White space before "<?xml" misplaces it. The
+// first failure of these, in this order, is the cause: misplaced, not
+// well-formed, unknown name, name that does not match. A name shown in a
+// failure is cut after 200 characters, then "…".
 XmlEncoding FindXmlEncoding(std::string_view bytes);
 
 }  // namespace quillane

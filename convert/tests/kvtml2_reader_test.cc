@@ -274,6 +274,7 @@ std::string OldFormAfter(const std::string& declaration) {
 // the declaration's line; the older form is left to the line scan.
 TEST(Kvtml2ReaderTest, DeclarationsThatCannotBeTrustedMakeAVersion2FileUnreadable) {
   const std::string not_well_formed = "XML declaration not well-formed";
+  const std::string misplaced = "XML or text declaration not at start of entity";
   auto mismatch = [](const std::string& name, const char* bytes) {
     return "encoding \"" + name + "\" does not match the " + bytes + " bytes";
   };
@@ -304,6 +305,10 @@ TEST(Kvtml2ReaderTest, DeclarationsThatCannotBeTrustedMakeAVersion2FileUnreadabl
            Case{"<?xml version=\"1.0\" encoding=\"a>b\"?>", not_well_formed},
            Case{"<?xml?>", not_well_formed},
            Case{"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"\"?>", not_well_formed},
+           // A blank line or white space before it (a script's stray line end).
+           Case{"\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>", misplaced},
+           Case{" \t<?xml version=\"1.0\"?>", misplaced},
+           Case{"\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?>", misplaced},
            // 8-bit bytes, ASCII's "<?xm", cannot be in these.
            Case{"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", mismatch("UTF-16", "8-bit")},
            Case{"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", mismatch("UTF-16LE", "8-bit")},
@@ -334,7 +339,8 @@ TEST(Kvtml2ReaderTest, DeclarationsThatCannotBeTrustedMakeAVersion2FileUnreadabl
         << shown;
     if (!in_ebcdic) EXPECT_FALSE(TryRead(OldFormAfter(c.declaration))) << shown;
     // The same in UTF-16, where only the declaration's form counts.
-    if (c.cause == not_well_formed && !c.declaration.starts_with("\xEF") && !in_ebcdic) {
+    if ((c.cause == not_well_formed || c.cause == misplaced) &&
+        !c.declaration.starts_with("\xEF") && !in_ebcdic) {
       for (const bool big_endian : {false, true}) {
         EXPECT_EQ(ReadError(Utf16Bytes(Version2After(c.declaration), big_endian, big_endian)),
                   Unreadable("/voc/list.kvtml", 1, c.cause))

@@ -166,6 +166,8 @@ TEST(RealText, Kvtml2DeclarationsEitherConvertOrStopTheRun) {
            Stopped{"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>",
                    not_well_formed},
            Stopped{"<?xml version=\"1.0\" encoding=\"UTF-8\x01\"?>", not_well_formed},
+           Stopped{"\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                   "XML or text declaration not at start of entity"},
            Stopped{"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", mismatch("UTF-16")},
            Stopped{"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", mismatch("UTF-16LE")},
            Stopped{"<?xml version=\"1.0\" encoding=\"UTF-32\"?>", mismatch("UTF-32")},
