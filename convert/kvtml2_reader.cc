@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/xml_encoding.h"
 #include "fiche/encoding.h"
 #include "platform/error.h"
 #include "platform/utf.h"
@@ -25,70 +26,8 @@ namespace {
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kLargestChunk = size_t{1} << 30;
 constexpr char16_t kLineSeparator = u'\u2028';
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr bool IsXmlSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The encoding that the XML declaration opening `bytes` names (read as ASCII):
-// <?xml version="1.0" encoding="NAME"?>. Empty when there is no declaration or
-// it names none.
-std::string_view DeclaredEncoding(std::string_view bytes) {
-  constexpr std::string_view kOpen = "<?xml";
-  if (!bytes.starts_with(kOpen) || bytes.size() == kOpen.size() ||
-      !IsXmlSpace(bytes[kOpen.size()])) {
-    return {};
-  }
-  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
-  constexpr std::string_view kName = "encoding";
-  for (size_t at = declaration.find(kName); at != declaration.npos;
-       at = declaration.find(kName, at + 1)) {
-    if (!IsXmlSpace(declaration[at - 1])) continue;
-    size_t i = at + kName.size();
-    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
-    if (i == declaration.size() || declaration[i] != '=') continue;
-    ++i;
-    while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
-    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
-    const size_t end = declaration.find(declaration[i], i + 1);
-    if (end == declaration.npos) return {};
-    return declaration.substr(i + 1, end - i - 1);
-  }
-  return {};
-}
-
-// How the bytes of a file are to be read, by their own account: the byte order
-// mark, else the first bytes, else the XML declaration.
-struct SourceEncoding {
-  enum class Kind {
-    kUtf8,       // UTF-8 (read in the code page when it is not valid UTF-8)
-    kUtf16,      // UTF-16, which expat reads itself
-    kConverter,  // `name`, transcoded by ICU
-    kUnknown,    // `name`, which no converter knows
-  };
-  Kind kind;
-  std::string name;
-  size_t byte_order_mark = 0;  // bytes to drop before transcoding
-};
-
-SourceEncoding FindEncoding(std::string_view bytes) {
-  using Kind = SourceEncoding::Kind;
-  using namespace std::literals;
-  if (bytes.starts_with(kUtf8ByteOrderMark)) return {Kind::kUtf8, {}};
-  // UTF-32 before UTF-16, whose marks start theirs; a "<" as 00 00 00 3C or
-  // 3C 00 00 00 tells UTF-32 without a mark.
-  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return {Kind::kConverter, "UTF-32BE", 4};
-  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return {Kind::kConverter, "UTF-32LE", 4};
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return {Kind::kUtf16, {}};
-  if (bytes.starts_with("\0\0\0<"sv)) return {Kind::kConverter, "UTF-32BE"};
-  if (bytes.starts_with("<\0\0\0"sv)) return {Kind::kConverter, "UTF-32LE"};
-  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return {Kind::kUtf16, {}};
-  const std::string declared(DeclaredEncoding(bytes));
-  if (declared.empty()) return {Kind::kUtf8, {}};
-  const std::string converter = ConverterName(declared);
-  if (converter.empty()) return {Kind::kUnknown, declared};
-  if (converter == "UTF-8") return {Kind::kUtf8, {}};
-  return {Kind::kConverter, declared};
-}
 
 // `bytes` in the encoding `name` as UTF-8: an ANSI code page as the code page
 // reads it (every byte of a single-byte page kept, as on Win32), any other
@@ -103,21 +42,18 @@ std::string Utf8FromEncoding(std::string_view bytes, const std::string& name) {
   return utf8;
 }
 
-// Each byte as the character of its value (ISO-8859-1), as UTF-8: enough to
-// find the root of a file in an unknown encoding, whose markup is ASCII.
-std::string Utf8FromBytes(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      utf8 += c;
+// EBCDIC's line end NL, U+0085 in `utf8`, as LF.
+void NelToLineFeed(std::string& utf8) {
+  size_t kept = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\x85') {
+      utf8[kept++] = '\n';
+      ++i;
     } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+      utf8[kept++] = utf8[i];
     }
   }
-  return utf8;
+  utf8.resize(kept);
 }
 
 // A fiche line from an XML text: leading and trailing white space removed, each
@@ -213,14 +149,17 @@ using Entry = std::vector<Translation>;
 // returned.
 class Kvtml2Parser {
  public:
-  // `encoding`: the one to read the bytes in whatever they declare; null to
-  // follow their byte order mark and declaration. `unknown_encoding`: when not
-  // empty, the encoding that the file declares and no converter knows; a
-  // version 2 root then makes the file unreadable.
-  Kvtml2Parser(const std::string& path, const char* encoding, std::string unknown_encoding)
+  // `encoding`: the one to read the bytes in ("UTF-8", "UTF-16LE" or
+  // "UTF-16BE"). `lines_before`: the line ends of the file before the bytes
+  // parsed (its XML declaration's), added to every line number.
+  // `declaration_failure`: when not empty, why the file's XML declaration makes
+  // it unreadable; a version 2 root then fails with it.
+  Kvtml2Parser(const std::string& path, const char* encoding, size_t lines_before,
+               std::string declaration_failure)
       : path_(path),
         parser_(XML_ParserCreate(encoding)),
-        unknown_encoding_(std::move(unknown_encoding)) {
+        lines_before_(lines_before),
+        declaration_failure_(std::move(declaration_failure)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
@@ -246,8 +185,7 @@ class Kvtml2Parser {
         if (exception_) std::rethrow_exception(exception_);
         if (!version2_) return false;
         if (!failure_.empty()) throw Unreadable(failure_line_, failure_);
-        throw Unreadable(XML_GetCurrentLineNumber(parser_),
-                         XML_ErrorString(XML_GetErrorCode(parser_)));
+        throw Unreadable(Line(), XML_ErrorString(XML_GetErrorCode(parser_)));
       }
       if (last) break;
       bytes.remove_prefix(size);
@@ -289,6 +227,9 @@ class Kvtml2Parser {
   }
 
  private:
+  // The file's line that the parser is on.
+  XML_Size Line() const { return XML_GetCurrentLineNumber(parser_) + lines_before_; }
+
   Error Unreadable(XML_Size line, std::string_view message) const {
     return Error("Fichier KVTML illisible / Unreadable KVTML file: " + ValidUtf8(path_) +
                  " (line " + std::to_string(line) + ": " + std::string(message) + ")");
@@ -299,7 +240,7 @@ class Kvtml2Parser {
   void Fail(std::string_view message) {
     if (failure_.empty() && !exception_) {
       failure_ = message;
-      failure_line_ = XML_GetCurrentLineNumber(parser_);
+      failure_line_ = Line();
     }
     if (version2_) XML_StopParser(parser_, XML_FALSE);
   }
@@ -342,8 +283,8 @@ class Kvtml2Parser {
     if (roles_.empty()) {
       version2_ = name == "kvtml" && IsVersion2(attributes);
       roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
-      if (version2_ && !unknown_encoding_.empty() && failure_.empty()) {
-        failure_ = "unknown encoding \"" + ShownName(unknown_encoding_) + "\"";
+      if (version2_ && !declaration_failure_.empty() && failure_.empty()) {
+        failure_ = declaration_failure_;
         failure_line_ = 1;  // the XML declaration's
       }
       // Only a version 2 root goes on, and only when nothing before it failed.
@@ -377,7 +318,7 @@ class Kvtml2Parser {
   void End() {
     const Role role = roles_.back();
     roles_.pop_back();
-    if (roles_.empty()) end_line_ = XML_GetCurrentLineNumber(parser_);
+    if (roles_.empty()) end_line_ = Line();
     if (role == Role::kTitle && !title_) title_ = std::move(text_);
     if (role == Role::kText && !entries_.back().back().text) {
       entries_.back().back().text = std::move(text_);
@@ -386,7 +327,8 @@ class Kvtml2Parser {
 
   const std::string path_;
   const XML_Parser parser_;
-  const std::string unknown_encoding_;
+  const size_t lines_before_;
+  const std::string declaration_failure_;
   bool version2_ = false;    // the root is a version 2 <kvtml>
   std::vector<Role> roles_;  // of the open elements, the root first
   std::string text_;         // the character data of the open title or text
@@ -406,30 +348,34 @@ class Kvtml2Parser {
 
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
                                             const CodePage& code_page, bool& read_as_code_page) {
-  using Kind = SourceEncoding::Kind;
+  using Kind = XmlEncoding::Kind;
   read_as_code_page = false;
-  const SourceEncoding encoding = FindEncoding(bytes);
-  // Never guessed from expat's "invalid token", which plain syntax errors give too.
-  const bool mislabelled = encoding.kind == Kind::kUtf8 && !IsValidUtf8(bytes);
-  // Expat reads UTF-16 itself; every other text reaches it as UTF-8, whatever
-  // its declaration names, so the root is found in any encoding (even one that
-  // no converter knows: its markup is ASCII).
+  const XmlEncoding encoding = FindXmlEncoding(bytes);
+  // The parser never sees the byte order mark or the declaration; it reads
+  // UTF-16 itself, every other text as UTF-8.
+  bytes.remove_prefix(encoding.skip);
   std::string transcoded;
-  if (encoding.kind == Kind::kUtf8) {
-    if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    if (mislabelled) {
-      code_page.AppendUtf8FromAnsi(bytes, transcoded);
+  bool mislabelled = false;
+  const char* parser_encoding = "UTF-8";
+  switch (encoding.kind) {
+    case Kind::kUtf8:
+      // Never guessed from expat's "invalid token", which plain syntax errors give too.
+      mislabelled = !IsValidUtf8(bytes);
+      if (mislabelled) {
+        code_page.AppendUtf8FromAnsi(bytes, transcoded);
+        bytes = transcoded;
+      }
+      break;
+    case Kind::kUtf16LE:
+      parser_encoding = encoding.kind == Kind::kUtf16BE ? "UTF-16BE" : "UTF-16LE";
+      break;
+    case Kind::kConverter:
+      transcoded = Utf8FromEncoding(bytes, encoding.converter);
+      if (encoding.nel_ends_lines) NelToLineFeed(transcoded);
       bytes = transcoded;
-    }
-  } else if (encoding.kind == Kind::kConverter) {
-    transcoded = Utf8FromEncoding(bytes.substr(encoding.byte_order_mark), encoding.name);
-    bytes = transcoded;
-  } else if (encoding.kind == Kind::kUnknown) {
-    transcoded = Utf8FromBytes(bytes);
-    bytes = transcoded;
+      break;
   }
-  Kvtml2Parser parser(path, encoding.kind == Kind::kUtf16 ? nullptr : "UTF-8",
-                      encoding.kind == Kind::kUnknown ? encoding.name : std::string());
+  Kvtml2Parser parser(path, parser_encoding, encoding.line_ends, encoding.failure);
   if (!parser.Parse(bytes)) return std::nullopt;
   read_as_code_page = mislabelled;
   return parser.Fiche(code_page);

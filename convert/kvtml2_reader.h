@@ -24,22 +24,19 @@ namespace quillane {
 // processing instructions, a DOCTYPE, white space, for any length) does not
 // count, and the parse stops at the root of any other file.
 //
-// The encoding is the one the byte order mark or the XML declaration gives:
-// UTF-16 or UTF-32 with a byte order mark, or without one when the first bytes
-// are a "<" in it (3C 00, 00 3C; 3C 00 00 00, 00 00 00 3C); else the encoding
-// that the declaration names, any that ICU has a converter for under that name
-// or an alias (windows-1251, Shift_JIS, EUC-JP, ASCII...; not only the ANSI code
-// pages that `code_page` may be): an ANSI code page is read as CodePage reads
-// it, any other encoding through its converter, with U+FFFD for each sequence
-// that is ill-formed there; without a declaration, UTF-8. A file taken as UTF-8
+// The encoding is the one FindXmlEncoding (convert/xml_encoding.h) settles: the
+// byte order mark, else the first bytes, else the declaration. An ANSI code
+// page is read as CodePage reads it, any other encoding through its converter,
+// with U+FFFD for each sequence that is ill-formed there. A file taken as UTF-8
 // (a UTF-8 byte order mark, a declaration of UTF-8 or an alias of it such as
 // "utf8", or none) that is not valid UTF-8 as a whole is text in `code_page`
 // under a wrong label: it is transcoded from `code_page` to UTF-8 (its byte
 // order mark dropped) and read as UTF-8 whatever its declaration says.
 // `read_as_code_page` is then true for the fiche returned; it is false in every
-// other case. The root is found whatever the encoding, even one that no
-// converter knows (the file's bytes are then read one character each for that):
-// a version 2 root under an unknown encoding makes the file unreadable.
+// other case. The root is found whatever the declaration, even one that cannot
+// be trusted (the bytes are then read in their family: one character each for
+// 8-bit bytes): a version 2 root under such a declaration makes the file
+// unreadable.
 //
 // The fiche lines:
 // - line 0: the text of <kvtml><information><title>, "Sans titre" when there is
@@ -69,8 +66,9 @@ namespace quillane {
 // Throws, for a version 2 file,
 // Error("Fichier KVTML illisible / Unreadable KVTML file: <path> (line N: <message>)")
 // when it is not well-formed XML, declares an entity, refers to an undeclared
-// one, has no <entries> element directly under its root, or declares an
-// encoding that no converter knows ("line 1: unknown encoding \"NAME\"").
+// one, has no <entries> element directly under its root, or has a declaration
+// that cannot be trusted ("line 1: " and FindXmlEncoding's cause, such as
+// "unknown encoding \"NAME\"").
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
                                             const CodePage& code_page, bool& read_as_code_page);
 

@@ -17,9 +17,13 @@ struct ConverterCloser {
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 // The converter `name`; null when ICU has none. An empty name would open ICU's
-// default converter, and one holding a NUL would be cut at it.
+// default converter, and one holding a NUL would be cut at it; ICU refuses a
+// name as long as UCNV_MAX_CONVERTER_NAME_LENGTH, which is never copied.
 Converter Open(std::string_view name) {
-  if (name.empty() || name.find('\0') != name.npos) return nullptr;
+  if (name.empty() || name.find('\0') != name.npos ||
+      name.size() >= UCNV_MAX_CONVERTER_NAME_LENGTH) {
+    return nullptr;
+  }
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(std::string(name).c_str(), &status));
   return U_FAILURE(status) ? nullptr : std::move(converter);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fiche/encoding.h"
 #include "platform/error.h"
 #include "platform/read_file.h"
 #include "platform/utf.h"
@@ -133,7 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-16LE without a byte order mark: "<" is 3C 00.
         FixtureCase{"utf16le_no_bom.kvtml", {"Ελληνικά", "la mer", "the sea", "l'été", "summer"}},
         // It says UTF-8 and holds Latin-1 bytes, a leading comment's included.
-        FixtureCase{"mislabelled_latin1.kvtml", {"Djur", "björn", "bear", "älg", "elk"}, true}),
+        FixtureCase{"mislabelled_latin1.kvtml", {"Djur", "björn", "bear", "älg", "elk"}, true},
+        // PowerShell's Out-File: a UTF-16LE byte order mark, CR LF, and "UTF-8"
+        // declared; the mark decides.
+        FixtureCase{"powershell_utf16le.kvtml",
+                    {"Ελληνικά", "la mer", "the sea", "l'été", "summer"}},
+        // EBCDIC (4C 6F A7 94 is "<?xm"): declared ibm-037; then no encoding
+        // named, NL (15) line ends and a CDATA section.
+        FixtureCase{"ebcdic_037.kvtml", {"Café", "l'été", "summer", "¿qué?", "what?"}},
+        FixtureCase{"ebcdic_nl.kvtml", {"Año", "a & b", "a et b", "niño", "enfant"}}),
     [](const auto& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
@@ -236,6 +245,150 @@ TEST(Kvtml2ReaderTest, UnknownEncodingOfAVersion2RootIsUnreadable) {
       TryRead("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n"
               "<kvtml version=\"1.0\" title=\"x\">" +
               rest));
+}
+
+// ASCII text in EBCDIC (ibm-037).
+std::string Ebcdic(std::string_view ascii) {
+  std::string byte_of(128, '\0');
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    AppendUtf8FromEncoding(std::string(1, static_cast<char>(b)), "ibm-037", utf8);
+    if (utf8.size() == 1 && static_cast<unsigned char>(utf8[0]) < 128) {
+      byte_of[static_cast<unsigned char>(utf8[0])] = static_cast<char>(b);
+    }
+  }
+  std::string bytes;
+  for (const char c : ascii) bytes += byte_of[static_cast<unsigned char>(c)];
+  return bytes;
+}
+
+// A version 2 document after `declaration` and a line end, and the same
+// vocabulary in the older form.
+std::string Version2After(const std::string& declaration) {
+  return declaration +
+         "\n<kvtml version=\"2.0\"><information><title>Voc</title></information><entries>"
+         "<entry><translation id=\"0\"><text>chat</text></translation><translation id=\"1\">"
+         "<text>cat</text></translation></entry></entries></kvtml>\n";
+}
+std::string OldFormAfter(const std::string& declaration) {
+  return declaration + "\n<kvtml title=\"Voc\">\n<e><o>chat</o>\n<t>cat</t></e>\n</kvtml>\n";
+}
+
+// A declaration that is not well-formed, or names an encoding that the first
+// bytes cannot be in, makes a version 2 file unreadable, naming the cause on
+// the declaration's line; the older form is left to the line scan.
+TEST(Kvtml2ReaderTest, DeclarationsThatCannotBeTrustedMakeAVersion2FileUnreadable) {
+  const std::string not_well_formed = "XML declaration not well-formed";
+  const std::string misplaced = "XML or text declaration not at start of entity";
+  auto mismatch = [](const std::string& name, const char* bytes) {
+    return "encoding \"" + name + "\" does not match the " + bytes + " bytes";
+  };
+  const std::string long_name(10'000, 'x');
+  struct Case {
+    std::string declaration;
+    std::string cause;
+  };
+  for (const Case& c : {
+           Case{"<?xml version=\"1.0\" encoding=\"\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"utf 8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"\xC3\xA9\"?>", not_well_formed},  // é
+           Case{"<?xml version=\"1.0\" encoding=\"\xE9\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=UTF-8?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\">", not_well_formed},  // "?" lost
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\"", not_well_formed},
+           Case{"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\x01\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF\t8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"\x1BUTF-8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\x7F\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\nx\"?>", not_well_formed},
+           Case{"<?xml encoding=\"UTF-8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\"encoding=\"UTF-8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"maybe\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"UTF-8\"?>", not_well_formed},
+           Case{"<?xml version=\"1.0\" encoding=\"a>b\"?>", not_well_formed},
+           Case{"<?xml?>", not_well_formed},
+           Case{"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"\"?>", not_well_formed},
+           // A blank line or white space before it (a script's stray line end).
+           Case{"\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>", misplaced},
+           Case{" \t<?xml version=\"1.0\"?>", misplaced},
+           Case{"\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?>", misplaced},
+           // 8-bit bytes, ASCII's "<?xm", cannot be in these.
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", mismatch("UTF-16", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", mismatch("UTF-16LE", "8-bit")},
+           Case{"<?xml version='1.0' encoding='UTF-32'?>", mismatch("UTF-32", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-32BE\"?>", mismatch("UTF-32BE", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"UCS-4\"?>", mismatch("UCS-4", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"BOCU-1\"?>", mismatch("BOCU-1", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"IMAP-mailbox-name\"?>",
+                mismatch("IMAP-mailbox-name", "8-bit")},
+           Case{"<?xml version=\"1.0\" encoding=\"ibm-037\"?>", mismatch("ibm-037", "8-bit")},
+           // EBCDIC bytes cannot be UTF-8, nor unknown; and so in EBCDIC too.
+           Case{Ebcdic("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), mismatch("UTF-8", "EBCDIC")},
+           Case{Ebcdic("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>"),
+                "unknown encoding \"x-no-such-code\""},
+           Case{Ebcdic("<?xml version=\"1.0\" encoding=\"\"?>"), not_well_formed},
+           // A name taken from the file is shown to 200 characters.
+           Case{"<?xml version=\"1.0\" encoding=\"" + long_name + "\"?>",
+                "unknown encoding \"" + long_name.substr(0, 200) + "…\""},
+           Case{"<?xml version=\"1.0\" encoding=\"UTF-16" + long_name + "\"?>",
+                "unknown encoding \"UTF-16" + long_name.substr(0, 194) + "…\""},
+       }) {
+    const std::string shown = c.declaration.substr(0, 80);
+    // An EBCDIC declaration comes with the rest in EBCDIC.
+    const bool in_ebcdic = c.declaration.starts_with("\x4C\x6F");
+    EXPECT_EQ(ReadError(in_ebcdic ? c.declaration + Ebcdic(Version2After(""))
+                                  : Version2After(c.declaration)),
+              Unreadable("/voc/list.kvtml", 1, c.cause))
+        << shown;
+    if (!in_ebcdic) EXPECT_FALSE(TryRead(OldFormAfter(c.declaration))) << shown;
+    // The same in UTF-16, where only the declaration's form counts.
+    if ((c.cause == not_well_formed || c.cause == misplaced) &&
+        !c.declaration.starts_with("\xEF") && !in_ebcdic) {
+      for (const bool big_endian : {false, true}) {
+        EXPECT_EQ(ReadError(Utf16Bytes(Version2After(c.declaration), big_endian, big_endian)),
+                  Unreadable("/voc/list.kvtml", 1, c.cause))
+            << shown;
+      }
+    }
+  }
+}
+
+// Well-formed declarations in every form XML allows, and a byte order mark or
+// UTF-16 bytes whatever the declaration names: read, with the lines of the file.
+TEST(Kvtml2ReaderTest, ByteOrderMarkThenFirstBytesThenDeclarationDecide) {
+  for (const std::string& bytes : {
+           Version2After("<?xml version=\"1.0\"?>"),
+           Version2After("<?xml version='1.0' encoding='UTF-8' standalone='no'?>"),
+           Version2After(
+               "<?xml version = \"1.1\"\n  encoding = \"utf-8\"\r\n standalone=\"yes\" ?>"),
+           Version2After("<?xml version=\"1.0\" standalone=\"yes\"?>"),
+           Version2After(
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?xml-stylesheet href=\"a\"?>"),
+           // The mark decides, over any name.
+           "\xEF\xBB\xBF" + Version2After("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"),
+           "\xEF\xBB\xBF" + Version2After("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>"),
+           Utf16Bytes(Version2After("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), false, true),
+           Utf16Bytes(Version2After("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), true, true),
+           // UTF-16's first bytes decide too.
+           Utf16Bytes(Version2After("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"), false,
+                      false),
+           Utf16Bytes(Version2After("<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>"), true,
+                      false),
+       }) {
+    EXPECT_THAT(ReadBytes(bytes), ElementsAre("Voc", "chat", "cat")) << bytes;
+  }
+}
+
+// The parser never sees the declaration, yet counts its lines.
+TEST(Kvtml2ReaderTest, LinesAfterAManyLineDeclarationKeepTheirNumbers) {
+  const std::string xml =
+      "<?xml version=\"1.0\"\r\n encoding=\"UTF-8\"\n\n?>\n<kvtml version=\"2.0\">\n"
+      "<entries><entry><translation id=\"0\"><text>a</entry>";
+  EXPECT_EQ(ReadError(xml), Unreadable("/voc/list.kvtml", 6, "mismatched tag"));
+  EXPECT_EQ(ReadError(Utf16Bytes(xml, false, true)),
+            Unreadable("/voc/list.kvtml", 6, "mismatched tag"));
 }
 
 TEST(Kvtml2ReaderTest, ChoosesTermAndTranslationIdsFromDeclaredIdentifiers) {

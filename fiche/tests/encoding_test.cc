@@ -16,8 +16,10 @@ TEST(Encoding, ConverterNamesResolveAliases) {
   EXPECT_EQ(ConverterName("Shift_JIS"), ConverterName("shift_jis"));
   EXPECT_NE(ConverterName("Shift_JIS"), "");
   EXPECT_EQ(ConverterName("ASCII"), ConverterName("US-ASCII"));
-  for (std::string_view unknown : {""sv, "x-no-such-code"sv, "UTF-8\0x"sv}) {
-    EXPECT_EQ(ConverterName(unknown), "") << unknown;
+  const std::string long_name = "UTF-8" + std::string(100'000, '-');  // ICU's limit is 60
+  for (std::string_view unknown :
+       {""sv, "x-no-such-code"sv, "UTF-8\0x"sv, std::string_view(long_name)}) {
+    EXPECT_EQ(ConverterName(unknown), "") << unknown.substr(0, 20);
   }
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "testing/fiche_bytes.h"
 #include "testing/run_quillane.h"
@@ -119,6 +122,78 @@ TEST(RealText, Kvtml2InEveryDeclaredEncoding) {
       << failed.err;
   EXPECT_EQ(failed.out, "");
   EXPECT_FALSE(std::filesystem::exists(unknown / "voc.fic"));
+}
+
+// A KVTML 2 file never becomes an empty fiche without a word: the byte order
+// mark or the first bytes decide its encoding, and a declaration that cannot be
+// trusted stops the run, naming the file and the cause.
+TEST(RealText, Kvtml2DeclarationsEitherConvertOrStopTheRun) {
+  auto fixture = [](const std::string& name) {
+    std::ifstream in(std::string(KVTML2_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Converted {
+    const char* fixture;
+    std::vector<std::u16string> fiche;
+  };
+  for (const Converted& c : {
+           Converted{"powershell_utf16le.kvtml",
+                     {u"Ελληνικά", u"la mer", u"the sea", u"l'été", u"summer"}},
+           Converted{"ebcdic_037.kvtml", {u"Café", u"l'été", u"summer", u"¿qué?", u"what?"}},
+           Converted{"ebcdic_nl.kvtml", {u"Año", u"a & b", u"a et b", u"niño", u"enfant"}},
+       }) {
+    TempFolder folder;
+    folder.Write("voc.kvtml", fixture(c.fixture));
+    const QuillaneRun run = RunQuillane({"convert", folder.path()});
+    EXPECT_EQ(run.status, 0) << c.fixture << ": " << run.err;
+    EXPECT_EQ(folder.Read("voc.fic"), FicheBytes(c.fiche)) << c.fixture;
+  }
+
+  const std::string not_well_formed = "XML declaration not well-formed";
+  auto mismatch = [](const std::string& name) {
+    return "encoding \"" + name + "\" does not match the 8-bit bytes";
+  };
+  const std::string long_name(10'000, 'x');
+  struct Stopped {
+    std::string declaration;
+    std::string cause;
+  };
+  for (const Stopped& c : {
+           Stopped{"<?xml version=\"1.0\" encoding=\"\"?>", not_well_formed},
+           Stopped{"<?xml version=\"1.0\" encoding=\"utf 8\"?>", not_well_formed},
+           Stopped{"<?xml version=\"1.0\" encoding=\"é\"?>", not_well_formed},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-8?>", not_well_formed},
+           Stopped{"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>",
+                   not_well_formed},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-8\x01\"?>", not_well_formed},
+           Stopped{"\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                   "XML or text declaration not at start of entity"},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", mismatch("UTF-16")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", mismatch("UTF-16LE")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-32\"?>", mismatch("UTF-32")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UTF-32BE\"?>", mismatch("UTF-32BE")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"UCS-4\"?>", mismatch("UCS-4")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"BOCU-1\"?>", mismatch("BOCU-1")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"IMAP-mailbox-name\"?>",
+                   mismatch("IMAP-mailbox-name")},
+           Stopped{"<?xml version=\"1.0\" encoding=\"" + long_name + "\"?>",
+                   "unknown encoding \"" + long_name.substr(0, 200) + "…\""},
+       }) {
+    TempFolder folder;
+    const std::string path = folder.Write(
+        "voc.kvtml", c.declaration +
+                         "\n<kvtml version=\"2.0\"><information><title>Voc</title>"
+                         "</information><entries><entry><translation id=\"0\">"
+                         "<text>chat</text></translation></entry></entries></kvtml>\n");
+    const QuillaneRun run = RunQuillane({"convert", folder.path()});
+    const std::string shown = c.declaration.substr(0, 80);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "Fichier KVTML illisible / Unreadable KVTML file: " + path +
+                           " (line 1: " + c.cause + ")\n")
+        << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_FALSE(std::filesystem::exists(folder / "voc.fic")) << shown;
+  }
 }
 
 }  // namespace
