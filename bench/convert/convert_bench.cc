@@ -85,7 +85,7 @@ void BM_RechercherRemplacer(benchmark::State& state) {
   const AccentTable accents = AccentTable::For(CodePage::Windows1252());
   const std::string text = state.range(0) ? "le ch\xC3\xA2teau d'\xC3\xA9t\xC3\xA9" : "la maison";
   for (auto _ : state) {
-    std::string repaired = RechercherRemplacer(text, accents.Remplac, accents.Recherc);
+    std::string repaired = RechercherRemplacer(text, accents.Remplac(), accents.Recherc());
     benchmark::DoNotOptimize(repaired);
   }
 }
