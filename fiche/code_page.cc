@@ -268,6 +268,12 @@ void CodePage::FromAnsi(std::string_view ansi, std::u16string& out) const {
 
 size_t CodePage::FromAnsi(std::string_view ansi, char16_t* out) const {
   const Tables& t = *tables_;
+  if (!t.double_byte) {  // a byte a unit: no pair to look for
+    const char16_t* from_byte = t.from_code.data();
+    for (size_t i = 0; i < ansi.size(); ++i)
+      out[i] = from_byte[static_cast<unsigned char>(ansi[i])];
+    return ansi.size();
+  }
   size_t j = 0;
   for (size_t i = 0; i < ansi.size(); ++i) {
     unsigned code = static_cast<unsigned char>(ansi[i]);
