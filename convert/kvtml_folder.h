@@ -12,19 +12,19 @@
 #include "convert/accent_table.h"
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
-#include "platform/cpu_count.h"
 #include "platform/file_system.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
 // The plain values a run needs from its front end.
 struct ConvertSetup {
   FileSystem& file_system;
-  CodePage code_page;                 // the ANSI code page of the entry texts
-  AccentTable accents;                // AccentTable::For(code_page)
-  Collation collation;                // the order of the file names
-  std::string current_folder;         // absolute; completes a relative folder text
-  size_t threads = UsableCpuCount();  // the threads that make the fiches
+  CodePage code_page;             // the ANSI code page of the entry texts
+  AccentTable accents;            // AccentTable::For(code_page)
+  Collation collation;            // the order of the file names
+  std::string current_folder;     // absolute; completes a relative folder text
+  size_t threads = UsableCpus();  // the threads that make the fiches
 };
 
 // What a run reports while it goes; either may be left empty.

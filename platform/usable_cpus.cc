@@ -1,4 +1,4 @@
-#include "platform/cpu_count.h"
+#include "platform/usable_cpus.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 namespace quillane {
 
-size_t UsableCpuCount() {
+unsigned UsableCpus() {
   // The mask may be larger than cpu_set_t on machines with many CPUs.
   for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
     const size_t size = CPU_ALLOC_SIZE(cpus);
@@ -18,11 +18,11 @@ size_t UsableCpuCount() {
     if (!mask) break;
     CPU_ZERO_S(size, mask.get());
     if (sched_getaffinity(0, size, mask.get()) == 0) {
-      return std::max(1, CPU_COUNT_S(size, mask.get()));
+      return static_cast<unsigned>(std::max(1, CPU_COUNT_S(size, mask.get())));
     }
     if (errno != EINVAL) break;
   }
-  return static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  return static_cast<unsigned>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace quillane
