@@ -157,21 +157,6 @@ TEST_F(WindowTest, ConvertsTheTypedFolderOrElseTheFolderListedLast) {
   EXPECT_TRUE(boxes_.isEmpty());
 }
 
-TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
-  for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) {
-    temp_.Write(std::string("Mes Fiches Été/") + name, kKvtml);
-  }
-  // Listed as a file, but reading it fails (EIO).
-  fs::remove(work_ + "/b.kvtml");
-  fs::create_symlink("/proc/self/mem", work_ + "/b.kvtml");
-  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
-  EXPECT_THAT(boxes_, ElementsAre(Q("Impossible d'ouvrir le fichier " + work_ + "/b.kvtml.")));
-  EXPECT_EQ(form_->Gauge1->Text(), "66%");
-  EXPECT_TRUE(fs::exists(work_ + "/a.fic"));  // written before the failure: stays
-  EXPECT_FALSE(fs::exists(work_ + "/c.fic"));
-  EXPECT_EQ(form_->TntEdit1->text(), Q(work_));
-}
-
 // 20,000 KVTML files converted on every CPU, the fiche name of the one in the
 // middle taken by a folder: the fiches before it are written, none after it,
 // and the gauge stays on the failing file.
@@ -200,6 +185,21 @@ TEST_F(WindowTest, AFolderTakingAFicheNameInTheMiddleStopsTheRunThere) {
   }
   EXPECT_EQ(fiches, 10'000);
   EXPECT_TRUE(fs::is_empty(work_ + "/v10000.fic"));
+}
+
+TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
+  for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) {
+    temp_.Write(std::string("Mes Fiches Été/") + name, kKvtml);
+  }
+  // Listed as a file, but reading it fails (EIO).
+  fs::remove(work_ + "/b.kvtml");
+  fs::create_symlink("/proc/self/mem", work_ + "/b.kvtml");
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_THAT(boxes_, ElementsAre(Q("Impossible d'ouvrir le fichier " + work_ + "/b.kvtml.")));
+  EXPECT_EQ(form_->Gauge1->Text(), "66%");
+  EXPECT_TRUE(fs::exists(work_ + "/a.fic"));  // written before the failure: stays
+  EXPECT_FALSE(fs::exists(work_ + "/c.fic"));
+  EXPECT_EQ(form_->TntEdit1->text(), Q(work_));
 }
 
 TEST_F(WindowTest, EveryLabelOpensTheFicheListPage) {
