@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace quillane {
 
@@ -45,7 +46,8 @@ const std::vector<AccentRow>& AccentRows() {
 }
 
 AccentTable AccentTable::For(const CodePage& code_page) {
-  AccentTable table;
+  std::vector<std::string> remplac;
+  std::vector<std::string> recherc;
   for (const AccentRow& row : AccentRows()) {
     std::string searched = code_page.ToAnsi(row.searched);
     std::string replacement = code_page.ToAnsi(row.replacement);
@@ -54,10 +56,129 @@ AccentTable AccentTable::For(const CodePage& code_page) {
         code_page.FromAnsi(replacement) != row.replacement) {
       continue;
     }
-    table.Recherc.push_back(std::move(searched));
-    table.Remplac.push_back(std::move(replacement));
+    recherc.push_back(std::move(searched));
+    remplac.push_back(std::move(replacement));
   }
-  return table;
+  return AccentTable(std::move(remplac), std::move(recherc));
+}
+
+// The chain of stages at work on one stretch of text. Each stage holds at most
+// its first byte (a bit of `holding`); Feed hands a byte to the stages from
+// `from` on, depth first, so that every stage sees its bytes in order.
+class AccentTable::Chain {
+ public:
+  Chain(const AccentTable& table, std::string& out) : table_(table), out_(out) {}
+
+  bool empty() const { return holding_ == 0; }
+
+  void Feed(unsigned char byte, size_t from) {
+    const std::vector<Stage>& stages = table_.stages_;
+    for (;;) {
+      const uint64_t later = from < stages.size() ? ~uint64_t{0} << from : 0;
+      const uint64_t concerned = (holding_ | table_.first_of_[byte]) & later;
+      if (concerned == 0) {
+        out_.push_back(static_cast<char>(byte));
+        return;
+      }
+      const size_t i = static_cast<size_t>(std::countr_zero(concerned));
+      const uint64_t bit = uint64_t{1} << i;
+      if ((holding_ & bit) == 0) {  // the byte begins this stage's text
+        holding_ |= bit;
+        return;
+      }
+      holding_ &= ~bit;
+      if (byte == stages[i].second) {
+        for (char c : table_.remplac_[stages[i].row]) Feed(static_cast<unsigned char>(c), i + 1);
+        return;
+      }
+      // No match: the held byte goes on, and this byte is looked at again here.
+      Feed(stages[i].first, i + 1);
+      from = i;
+    }
+  }
+
+  // The end of the text: what the stages hold goes on, earliest stage first.
+  void Finish() {
+    while (holding_ != 0) {
+      const size_t i = static_cast<size_t>(std::countr_zero(holding_));
+      holding_ &= holding_ - 1;
+      Feed(table_.stages_[i].first, i + 1);
+    }
+  }
+
+ private:
+  const AccentTable& table_;
+  std::string& out_;
+  uint64_t holding_ = 0;
+};
+
+AccentTable::AccentTable(std::vector<std::string> remplac, std::vector<std::string> recherc)
+    : remplac_(std::move(remplac)), recherc_(std::move(recherc)) {
+  pairs_at_.fill(-1);
+  const size_t rows = std::min(remplac_.size(), recherc_.size());
+  for (size_t i = 0; i < rows; ++i) {
+    if (!recherc_[i].empty()) starts_[static_cast<unsigned char>(recherc_[i][0])] = true;
+  }
+  for (size_t i = 0; i < rows; ++i) {
+    const std::string& searched = recherc_[i];
+    if (searched.empty()) continue;
+    if (searched.size() != 2 || stages_.size() == 63) {
+      stages_.clear();  // RechercherRemplacer does the work
+      return;
+    }
+    first_of_[static_cast<unsigned char>(searched[0])] |= uint64_t{1} << stages_.size();
+    stages_.push_back(
+        {static_cast<unsigned char>(searched[0]), static_cast<unsigned char>(searched[1]), i});
+  }
+  std::string out;
+  for (int lead = 0; lead < 256; ++lead) {
+    if (!starts_[lead]) continue;
+    pairs_at_[lead] = static_cast<int16_t>(pairs_.size() / 256);
+    for (int next = 0; next < 256; ++next) {
+      out.clear();
+      Chain chain(*this, out);
+      chain.Feed(static_cast<unsigned char>(lead), 0);
+      chain.Feed(static_cast<unsigned char>(next), 0);
+      Pair& pair = pairs_.emplace_back();
+      if (!chain.empty() || out.size() > sizeof(pair.bytes)) continue;
+      pair.known = true;
+      pair.size = static_cast<uint8_t>(out.size());
+      std::copy(out.begin(), out.end(), pair.bytes);
+    }
+  }
+}
+
+void AccentTable::Repair(std::string_view entry_text, std::string& out) const {
+  out.clear();
+  if (stages_.empty()) {
+    out = RechercherRemplacer(entry_text, remplac_, recherc_);
+    return;
+  }
+  const size_t n = entry_text.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t plain = i;
+    while (plain < n && !starts_[static_cast<unsigned char>(entry_text[plain])]) ++plain;
+    out.append(entry_text, i, plain - i);
+    i = plain;
+    if (i == n) break;
+    const unsigned char lead = static_cast<unsigned char>(entry_text[i]);
+    if (i + 1 < n) {
+      const Pair& pair =
+          pairs_[pairs_at_[lead] * 256 + static_cast<unsigned char>(entry_text[i + 1])];
+      if (pair.known) {
+        out.append(pair.bytes, pair.size);
+        i += 2;
+        continue;
+      }
+    }
+    // Held bytes in the chain: byte by byte until it is empty again.
+    Chain chain(*this, out);
+    do {
+      chain.Feed(static_cast<unsigned char>(entry_text[i++]), 0);
+    } while (!chain.empty() && i < n);
+    chain.Finish();
+  }
 }
 
 std::string RechercherRemplacer(std::string_view entry_text,

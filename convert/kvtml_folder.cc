@@ -1,10 +1,12 @@
 #include "convert/kvtml_folder.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "convert/in_order_work.h"
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "fiche/fiche_lines.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr std::string_view kKvtmlEnding = ".kvtml";
 constexpr std::string_view kFicheEnding = ".fic";
+// The bytes of the fiches made ahead of the one written next.
+constexpr size_t kHeldFicheBytes = size_t{16} << 20;
 
 bool EndsWithKvtml(std::string_view name) {
   if (name.size() < kKvtmlEnding.size()) return false;
@@ -31,28 +35,63 @@ bool IsVisibleKvtmlName(std::string_view name) {
   return !name.starts_with('.') && EndsWithKvtml(name);
 }
 
-// The one step from a KVTML file to the lines of its fiche. `bytes` and `source` are
-// buffers kept across the files of a run.
+// A file of the folder made into the bytes of its fiche, or why it could not be.
+struct ConvertedFile {
+  std::string fiche;
+  bool read_as_code_page = false;  // a KVTML version 2 file read in the code page
+  std::exception_ptr failure;      // the error that ends the run at this file
+};
+
+// Thrown by a step that is not alone when memory runs short: the file is
+// converted again once no other is.
+struct ShortOfMemory {};
+
+// The buffers that one thread keeps from file to file.
+struct FileBuffers {
+  std::string bytes;
+  FicheLines source;
+};
+
+// The one step from a KVTML file to the lines of its fiche.
 FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const ConvertSetup& setup,
-                          const ConvertObserver& observer, std::string& bytes, FicheLines& source) {
+                          bool alone, bool& read_as_code_page, FileBuffers& buffers) {
   const std::string kvtml_path = JoinPath(folder.path(), name);
-  if (setup.file_system.ReadFile(folder, name, bytes, FicheLines::kLoadMemoryFactor) !=
-      ReadFailure::kNone) {
-    throw CannotOpenFile(kvtml_path);
-  }
+  const ReadFailure failure =
+      setup.file_system.ReadFile(folder, name, buffers.bytes, FicheLines::kLoadMemoryFactor);
+  if (failure == ReadFailure::kTooLarge && !alone) throw ShortOfMemory();
+  if (failure != ReadFailure::kNone) throw CannotOpenFile(kvtml_path);
   try {
     // Today's KVTML is XML through and through; only the old form is read by lines.
-    bool read_as_code_page = false;
     if (std::optional<FicheLines> fiche =
-            ReadKvtmlVersion2(bytes, kvtml_path, setup.code_page, read_as_code_page)) {
-      if (read_as_code_page && observer.read_as_code_page) observer.read_as_code_page(kvtml_path);
+            ReadKvtmlVersion2(buffers.bytes, kvtml_path, setup.code_page, read_as_code_page)) {
       return std::move(*fiche);
     }
-    source.Decode(bytes, setup.code_page);
+    buffers.source.Decode(buffers.bytes, setup.code_page);
   } catch (const std::bad_alloc&) {
+    if (!alone) throw ShortOfMemory();
     throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read
   }
-  return ConvertKvtmlLines(source, setup.code_page, setup.accents);
+  return ConvertKvtmlLines(buffers.source, setup.code_page, setup.accents);
+}
+
+// The step for any file of the run; nothing when it is not alone and ran out
+// of memory.
+std::optional<ConvertedFile> ConvertFile(const Folder& folder, const std::string& name,
+                                         const ConvertSetup& setup, bool alone,
+                                         FileBuffers& buffers) {
+  ConvertedFile converted;
+  try {
+    converted.fiche =
+        ReadKvtmlFiche(folder, name, setup, alone, converted.read_as_code_page, buffers).Bytes();
+  } catch (const ShortOfMemory&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    if (!alone) return std::nullopt;
+    converted.failure = std::current_exception();
+  } catch (...) {
+    converted.failure = std::current_exception();
+  }
+  return converted;
 }
 
 }  // namespace
@@ -113,16 +152,29 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
 
   const size_t total = names.size();
   if (observer.progress) observer.progress(0, total);
-  std::string bytes;
-  FicheLines source;
-  for (size_t i = 0; i < total; ++i) {
-    if (observer.progress) observer.progress(i + 1, total);
-    const FicheLines fiche = ReadKvtmlFiche(*folder, names[i], setup, observer, bytes, source);
-    report.fiches.push_back(JoinPath(
-        report.folder, CreateUnderFreeName(setup.file_system, *folder, KvtmlBaseName(names[i]),
-                                           kFicheEnding, fiche.Bytes())));
-    if (observer.fiche_written) observer.fiche_written(report.fiches.back());
-  }
+  // The fiches are made on every CPU, and written here one after the other in
+  // name order, each under the name free when its turn comes.
+  const size_t threads = setup.threads;
+  MakeInOrder<ConvertedFile>(
+      total, threads, WorkWindow{4 * threads, kHeldFicheBytes},
+      [&] {
+        return [&, buffers = FileBuffers()](size_t i, bool alone) mutable {
+          return ConvertFile(*folder, names[i], setup, alone, buffers);
+        };
+      },
+      [](const ConvertedFile& converted) { return converted.fiche.size(); },
+      [&](size_t i, ConvertedFile& converted) {
+        if (observer.progress) observer.progress(i + 1, total);
+        if (converted.failure) std::rethrow_exception(converted.failure);
+        if (converted.read_as_code_page && observer.read_as_code_page) {
+          observer.read_as_code_page(JoinPath(folder->path(), names[i]));
+        }
+        report.fiches.push_back(JoinPath(
+            report.folder, CreateUnderFreeName(setup.file_system, *folder, KvtmlBaseName(names[i]),
+                                               kFicheEnding, converted.fiche)));
+        converted.fiche = std::string();
+        if (observer.fiche_written) observer.fiche_written(report.fiches.back());
+      });
   return report;
 }
 

@@ -13,16 +13,18 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
 // The plain values a run needs from its front end.
 struct ConvertSetup {
   FileSystem& file_system;
-  CodePage code_page;          // the ANSI code page of the entry texts
-  AccentTable accents;         // AccentTable::For(code_page)
-  Collation collation;         // the order of the file names
-  std::string current_folder;  // absolute; completes a relative folder text
+  CodePage code_page;             // the ANSI code page of the entry texts
+  AccentTable accents;            // AccentTable::For(code_page)
+  Collation collation;            // the order of the file names
+  std::string current_folder;     // absolute; completes a relative folder text
+  size_t threads = UsableCpus();  // the threads that make the fiches
 };
 
 // The setup of runs that read entry texts in `code_page`, with its accent
@@ -32,8 +34,9 @@ ConvertSetup ConvertSetupFor(FileSystem& file_system, const CodePage& code_page,
 
 // What a run reports while it goes; either may be left empty.
 struct ConvertObserver {
-  // (0, N) when the N names are listed, then (k, N) as file k (1..N) starts, so
-  // that after a failure the last call names the failing file.
+  // (0, N) when the N names are listed, then (k, N) as the fiche of file k
+  // (1..N) is about to be written, or file k has failed, so that after a
+  // failure the last call names the failing file.
   std::function<void(size_t done, size_t total)> progress;
   // The path of each fiche, once it is complete on disk.
   std::function<void(const std::string& fiche_path)> fiche_written;
@@ -70,7 +73,9 @@ std::string KvtmlBaseName(std::string_view name);
 // that is empty; `last_folder` (kept by the front end between runs, at first its
 // current folder; empty when it has none) becomes the folder listed; when that
 // is still empty, the run fails with the folder error. The folder is listed
-// afresh by every run. For each name in order: read the KVTML file's bytes
+// afresh by every run. The fiches are made on `setup.threads` threads, a few
+// files ahead of the one written, and written one by one in name order, as if
+// by one thread. For each name in order: read the KVTML file's bytes
 // once; a version 2 file is read as XML by ReadKvtmlVersion2, any other is
 // decoded as a fiche is (FicheLines::Decode) and scanned by ConvertKvtmlLines;
 // write the fiche as base name + "+"... + ".fic", adding "+" while a file (not
@@ -78,7 +83,9 @@ std::string KvtmlBaseName(std::string_view name);
 // only under a name that is free at that moment and appears complete or not at
 // all; no existing file is ever changed and no temporary file is left behind.
 // Throws Error at the first failure, which ends the run; the fiches written
-// before it stay (the observer has seen them):
+// before it stay (the observer has seen them) and none after it in name order
+// is written. A file that runs short of memory while others are converted is
+// converted again alone before it counts as failed:
 //   "Impossible d'ouvrir le fichier <folder>/<name>" when a KVTML file cannot be
 //   read; "Impossible de créer le fichier <fiche path>" when the fiche cannot be
 //   created (no right to write, a folder of that name, a full disk);

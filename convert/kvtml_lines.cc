@@ -1,5 +1,7 @@
 #include "convert/kvtml_lines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,36 +15,84 @@ constexpr std::u16string_view kKvtmlStart = u"<kvtml";
 constexpr std::u16string_view kKvtmlEnd = u"</kvtml>";
 constexpr std::u16string_view kClosingMark = u"</tt>";
 
-struct TagCase {
-  std::u16string_view opening;
-  std::string_view closing;  // searched in the ANSI text; ASCII in every code page
-};
-constexpr TagCase kTagCases[] = {
-    {u"<o>", "</o>"},
-    {u"<o ", "</o>"},
-    {u"<t ", "</t>"},
-    {u"<t>", "</t>"},
-};
+// The four tag cases, in their order: the opening text, searched in the line,
+// and the closing text, searched in the ANSI text (ASCII in every code page).
+constexpr size_t kTagCases = 4;
+constexpr std::string_view kClosings[kTagCases] = {"</o>", "</o>", "</t>", "</t>"};
 
 bool Contains(std::u16string_view line, std::u16string_view text) {
   return line.find(text) != std::u16string_view::npos;
 }
 
+// What one pass over an examined line finds: where each tag case first opens
+// (npos when it does not), and whether the line holds the end of the file.
+struct LineMarks {
+  size_t opening[kTagCases] = {std::u16string_view::npos, std::u16string_view::npos,
+                               std::u16string_view::npos, std::u16string_view::npos};
+  bool kvtml_end = false;
+};
+
+LineMarks MarksOf(std::u16string_view line) {
+  LineMarks marks;
+  for (size_t at = line.find(u'<'); at != std::u16string_view::npos; at = line.find(u'<', at + 1)) {
+    const std::u16string_view rest = line.substr(at + 1);
+    if (rest.size() < 2) break;
+    size_t tag = kTagCases;
+    if (rest[0] == u'o') {
+      tag = rest[1] == u'>' ? 0 : rest[1] == u' ' ? 1 : kTagCases;
+    } else if (rest[0] == u't') {
+      tag = rest[1] == u' ' ? 2 : rest[1] == u'>' ? 3 : kTagCases;
+    } else if (rest[0] == u'/' && rest.starts_with(kKvtmlEnd.substr(1))) {
+      marks.kvtml_end = true;
+    }
+    if (tag < kTagCases && marks.opening[tag] == std::u16string_view::npos) {
+      marks.opening[tag] = at;
+    }
+  }
+  return marks;
+}
+
+// The buffers that the entry texts pass through.
+struct EntryBuffers {
+  std::string ansi;
+  std::string repaired;
+  std::u16string wide;
+};
+
+// To ANSI of `text`; in a single-byte page, text without a unit that may
+// compose converts unit by unit, with no other pass.
+void ToAnsi(std::u16string_view text, const CodePage& code_page, std::string& ansi) {
+  if (const uint16_t* bytes = code_page.SingleByteTable()) {
+    ansi.resize(text.size());
+    uint16_t marks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      marks |= bytes[text[i]];
+      ansi[i] = static_cast<char>(bytes[text[i]]);
+    }
+    if ((marks & CodePage::kNotOneCharacter) == 0) return;
+  }
+  code_page.ToAnsi(text, ansi);
+}
+
 // Appends the text of every tag case that opens on `line`.
-void AppendEntryTexts(std::u16string_view line, const CodePage& code_page,
-                      const AccentTable& accents, std::string& ansi, std::u16string& wide,
-                      FicheLines& fiche) {
-  for (const TagCase& tag : kTagCases) {
-    const size_t open = line.find(tag.opening);
-    if (open == std::u16string_view::npos) continue;
-    code_page.ToAnsi(line.substr(open), ansi);
-    std::string_view text = ansi;
+void AppendEntryTexts(std::u16string_view line, const LineMarks& marks, const CodePage& code_page,
+                      const AccentTable& accents, EntryBuffers& buffers, FicheLines& fiche) {
+  for (size_t tag = 0; tag < kTagCases; ++tag) {
+    if (marks.opening[tag] == std::u16string_view::npos) continue;
+    ToAnsi(line.substr(marks.opening[tag]), code_page, buffers.ansi);
+    std::string_view text = buffers.ansi;
     const size_t markup_end = text.find('>');
     if (markup_end != std::string_view::npos) text.remove_prefix(markup_end + 1);
-    const size_t close = text.find(tag.closing);
+    const size_t close = text.find(kClosings[tag]);
     text = close == std::string_view::npos ? std::string_view() : text.substr(0, close);
-    code_page.FromAnsi(RechercherRemplacer(text, accents.Remplac, accents.Recherc), wide);
-    fiche.Append(wide);
+    // Most texts hold no byte that begins a row of the table.
+    if (std::any_of(text.begin(), text.end(),
+                    [&](char c) { return accents.Starts(static_cast<unsigned char>(c)); })) {
+      accents.Repair(text, buffers.repaired);
+      text = buffers.repaired;
+    }
+    code_page.FromAnsi(text, buffers.wide);
+    fiche.Append(buffers.wide);
   }
 }
 
@@ -68,20 +118,24 @@ FicheLines ConvertKvtmlLines(const FicheLines& source, const CodePage& code_page
   }
 
   // The line right after the title line is only tested for the end.
-  std::string ansi;
-  std::u16string wide;
+  EntryBuffers buffers;
   size_t k = t + 1;
-  while (k < n && !Contains(source.Line(k), kKvtmlEnd)) {
+  bool at_end = k >= n || Contains(source.Line(k), kKvtmlEnd);
+  while (!at_end) {
     ++k;
-    AppendEntryTexts(source.Line(k), code_page, accents, ansi, wide, fiche);
+    const std::u16string_view line = source.Line(k);
+    const LineMarks marks = MarksOf(line);
+    AppendEntryTexts(line, marks, code_page, accents, buffers, fiche);
+    at_end = k >= n || marks.kvtml_end;
   }
 
   const std::u16string_view last = source.Line(k);
   if (Contains(last, kClosingMark)) {
+    std::string& ansi = buffers.ansi;
     code_page.ToAnsi(last.substr(0, last.find(kKvtmlEnd)), ansi);
     while (!ansi.empty() && ansi.back() == ' ') ansi.pop_back();
-    code_page.FromAnsi(ansi, wide);
-    fiche.Append(wide);
+    code_page.FromAnsi(ansi, buffers.wide);
+    fiche.Append(buffers.wide);
   }
   return fiche;
 }

@@ -17,8 +17,8 @@ namespace quillane {
 //   first one holding "</kvtml>", the texts of the cases "<o>", "<o ", "<t ",
 //   "<t>" (in that order, each at most once a line): the rest of the line from
 //   the opening text, in `code_page`, after its first ">", cut before "</o>" or
-//   "</t>" (empty when that is missing), through RechercherRemplacer with
-//   `accents`, back to UTF-16;
+//   "</t>" (empty when that is missing), through `accents` (Repair: the bytes
+//   of RechercherRemplacer), back to UTF-16;
 // - last, when the line that stopped the scan holds "</tt>": its part before
 //   "</kvtml>", through `code_page`, without trailing blanks.
 // Pure; never fails: any lines give a fiche, at least the title line.

@@ -100,8 +100,9 @@ struct CodePage::Tables {
   std::vector<char16_t> from_code;   // ANSI code -> unit (U+FFFD when none)
   std::vector<uint16_t> to_code;     // unit -> ANSI code (exact or substitute)
   std::vector<uint16_t> upper_code;  // ANSI code -> upper-case ANSI code
-  // Single-byte pages: unit -> upper byte, and kNotOneCharacter.
+  // Single-byte pages: unit -> upper byte, or byte, and kNotOneCharacter.
   std::vector<uint16_t> to_upper_byte;
+  std::vector<uint16_t> to_byte;
 };
 
 CodePage CodePage::Open(std::string_view name) {
@@ -193,11 +194,14 @@ CodePage CodePage::Open(std::string_view name) {
   if (!t->double_byte) {
     const std::array<bool, 0x10000>& starters = NfcStarters();
     t->to_upper_byte.resize(65536);
+    t->to_byte.resize(65536);
     for (int u = 0; u < 65536; ++u) {
-      const uint16_t byte = IsSurrogate(static_cast<char16_t>(u))
-                                ? kQuestionMark
-                                : static_cast<uint8_t>(t->upper_code[t->to_code[u]]);
-      t->to_upper_byte[u] = byte | (starters[u] ? 0 : kNotOneCharacter);
+      const bool surrogate = IsSurrogate(static_cast<char16_t>(u));
+      const uint16_t mark = starters[u] ? 0 : kNotOneCharacter;
+      const uint16_t byte = surrogate ? kQuestionMark : static_cast<uint8_t>(t->to_code[u]);
+      t->to_byte[u] = byte | mark;
+      t->to_upper_byte[u] =
+          (surrogate ? kQuestionMark : static_cast<uint8_t>(t->upper_code[byte])) | mark;
     }
   }
   return CodePage(std::move(t));
@@ -214,6 +218,10 @@ bool CodePage::IsLeadByte(unsigned char byte) const { return tables_->lead[byte]
 
 const uint16_t* CodePage::SingleByteUpperTable() const {
   return tables_->double_byte ? nullptr : tables_->to_upper_byte.data();
+}
+
+const uint16_t* CodePage::SingleByteTable() const {
+  return tables_->double_byte ? nullptr : tables_->to_byte.data();
 }
 
 std::string CodePage::ToAnsi(std::u16string_view text) const {
@@ -260,6 +268,12 @@ void CodePage::FromAnsi(std::string_view ansi, std::u16string& out) const {
 
 size_t CodePage::FromAnsi(std::string_view ansi, char16_t* out) const {
   const Tables& t = *tables_;
+  if (!t.double_byte) {  // a byte a unit: no pair to look for
+    const char16_t* from_byte = t.from_code.data();
+    for (size_t i = 0; i < ansi.size(); ++i)
+      out[i] = from_byte[static_cast<unsigned char>(ansi[i])];
+    return ansi.size();
+  }
   size_t j = 0;
   for (size_t i = 0; i < ansi.size(); ++i) {
     unsigned code = static_cast<unsigned char>(ansi[i]);

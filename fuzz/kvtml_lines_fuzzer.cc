@@ -1,6 +1,8 @@
-// Any KVTML text converts to a fiche of at least its title line, without line ends.
+// Any KVTML text converts to a fiche of at least its title line, without line ends; the
+// accent table in one pass repairs any text as its rows one after the other.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "convert/accent_table.h"
@@ -15,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       quillane::AccentTable::For(quillane::FuzzCodePage(1)),
       quillane::AccentTable::For(quillane::FuzzCodePage(2)),
       quillane::AccentTable::For(quillane::FuzzCodePage(3))};
+  // The one-pass repair gives the bytes of the rows applied one after the other.
+  const quillane::AccentTable& table = tables[data[0] % 4];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string repaired;
+  table.Repair(text, repaired);
+  if (repaired != quillane::RechercherRemplacer(text, table.Remplac(), table.Recherc())) {
+    std::abort();
+  }
   quillane::FicheLines source;
   source.Decode(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), page);
   const quillane::FicheLines fiche = quillane::ConvertKvtmlLines(source, page, tables[data[0] % 4]);

@@ -1,5 +1,5 @@
-// The conversion of one KVTML text in memory: the scan, the code page round
-// trips and the accent table, and the version 2 reader, without the disk.
+// The conversion of one KVTML text in memory: the scan, the code page
+// conversions and the accent table, and the version 2 reader, without the disk.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,11 +85,23 @@ void BM_RechercherRemplacer(benchmark::State& state) {
   const AccentTable accents = AccentTable::For(CodePage::Windows1252());
   const std::string text = state.range(0) ? "le ch\xC3\xA2teau d'\xC3\xA9t\xC3\xA9" : "la maison";
   for (auto _ : state) {
-    std::string repaired = RechercherRemplacer(text, accents.Remplac, accents.Recherc);
+    std::string repaired = RechercherRemplacer(text, accents.Remplac(), accents.Recherc());
     benchmark::DoNotOptimize(repaired);
   }
 }
 BENCHMARK(BM_RechercherRemplacer)->Arg(0)->Arg(1);
+
+// The same rows in one pass (AccentTable::Repair), as the scan applies them.
+void BM_Repair(benchmark::State& state) {
+  const AccentTable accents = AccentTable::For(CodePage::Windows1252());
+  const std::string text = state.range(0) ? "le ch\xC3\xA2teau d'\xC3\xA9t\xC3\xA9" : "la maison";
+  std::string repaired;
+  for (auto _ : state) {
+    accents.Repair(text, repaired);
+    benchmark::DoNotOptimize(repaired);
+  }
+}
+BENCHMARK(BM_Repair)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace quillane

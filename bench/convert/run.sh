@@ -19,13 +19,32 @@ python3 "$here/make_kvtml.py" "$work/kvtml" 5000
 echo "$(find "$work/kvtml" -name '*.kvtml' | wc -l) KVTML files," \
      "$(du -sm --apparent-size "$work/kvtml" | cut -f1) MB, in $(df --output=fstype "$work" | tail -1)"
 
+pin=
+[ -n "${CPUS:-}" ] && pin="taskset -c $CPUS "
+baseline=
+if [ -n "${BASELINE:-}" ]; then
+  baseline=$(realpath "$BASELINE")
+  set -- --command-name "baseline convert" \
+    --prepare "find '$work/kvtml' -name '*.fic' -delete" \
+    "$pin'$baseline' convert '$work/kvtml' > /dev/null"
+else
+  set --
+fi
+
 # Each run starts from the KVTML files alone (convert) or an empty target (cp).
+uptime
 hyperfine --warmup 1 --runs "$runs" \
   --export-markdown "$work/result.md" \
   --command-name "quillane convert" \
   --prepare "find '$work/kvtml' -name '*.fic' -delete" \
-  "'$quillane' convert '$work/kvtml' > /dev/null" \
+  "$pin'$quillane' convert '$work/kvtml' > /dev/null" \
+  "$@" \
   --command-name "cp --reflink=never" \
   --prepare "rm -rf '$work/copy' && mkdir '$work/copy'" \
-  "cp --reflink=never '$work/kvtml/'*.kvtml '$work/copy/'"
+  "${pin}cp --reflink=never '$work/kvtml/'*.kvtml '$work/copy/'"
 cat "$work/result.md"
+uptime
+for q in "$quillane" $baseline; do
+  find "$work/kvtml" -name '*.fic' -delete
+  $pin /usr/bin/time -f "$q: peak %M kB, %e s" "$q" convert "$work/kvtml" > /dev/null
+done

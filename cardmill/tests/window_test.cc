@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -156,14 +157,43 @@ TEST_F(WindowTest, ConvertsTheTypedFolderOrElseTheFolderListedLast) {
   EXPECT_TRUE(boxes_.isEmpty());
 }
 
+// 20,000 KVTML files converted on every CPU, the fiche name of the one in the
+// middle taken by a folder: the fiches before it are written, none after it,
+// and the gauge stays on the failing file.
+TEST_F(WindowTest, AFolderTakingAFicheNameInTheMiddleStopsTheRunThere) {
+  constexpr int kFiles = 20'000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Mes Fiches Été/v%05d.kvtml", i);
+    temp_.Write(name, kKvtml);
+  }
+  fs::create_directory(work_ + "/v10000.fic");
+  PaintRecorder recorder(form_->Gauge1);
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_THAT(boxes_, ElementsAre(Q("Impossible de créer le fichier " + work_ + "/v10000.fic.")));
+  EXPECT_EQ(form_->Gauge1->progress(), 10'001);  // the failing file counts
+  EXPECT_EQ(form_->Gauge1->maximum(), kFiles);
+  EXPECT_EQ(form_->Gauge1->Text(), "50%");
+  ASSERT_FALSE(recorder.painted.isEmpty());
+  EXPECT_EQ(recorder.painted.back(), "50%");
+  int fiches = 0;
+  for (const auto& entry : fs::directory_iterator(work_)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".fic") || name == "v10000.fic") continue;
+    ++fiches;
+    EXPECT_LT(name, "v10000") << "written after the failure";
+  }
+  EXPECT_EQ(fiches, 10'000);
+  EXPECT_TRUE(fs::is_empty(work_ + "/v10000.fic"));
+}
+
 TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
   for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) {
     temp_.Write(std::string("Mes Fiches Été/") + name, kKvtml);
   }
-  PaintRecorder recorder(form_->Gauge1);
-  recorder.on_paint = [&](int64_t progress) {
-    if (progress == 2) fs::remove(work_ + "/b.kvtml");  // gone since the listing
-  };
+  // Listed as a file, but reading it fails (EIO).
+  fs::remove(work_ + "/b.kvtml");
+  fs::create_symlink("/proc/self/mem", work_ + "/b.kvtml");
   QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
   EXPECT_THAT(boxes_, ElementsAre(Q("Impossible d'ouvrir le fichier " + work_ + "/b.kvtml.")));
   EXPECT_EQ(form_->Gauge1->Text(), "66%");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fiche/code_page.h"
 
@@ -10,7 +13,13 @@ namespace quillane {
 namespace {
 
 std::string Replace(std::string_view text, const AccentTable& table) {
-  return RechercherRemplacer(text, table.Remplac, table.Recherc);
+  return RechercherRemplacer(text, table.Remplac(), table.Recherc());
+}
+
+std::string Repaired(std::string_view text, const AccentTable& table) {
+  std::string out = "left over";
+  table.Repair(text, out);
+  return out;
 }
 
 TEST(AccentTable, Windows1252KeepsEveryRowAsItsBytes) {
@@ -26,11 +35,11 @@ TEST(AccentTable, Windows1252KeepsEveryRowAsItsBytes) {
       {"\xC5\xAF", "\\o u"}, {"\xC4\x8D", "\\v c"}, {"\xC4\x8C", "\\v C"},
   };
   const AccentTable table = AccentTable::For(CodePage::Windows1252());
-  ASSERT_EQ(table.Recherc.size(), 31u);
-  ASSERT_EQ(table.Remplac.size(), 31u);
+  ASSERT_EQ(table.Recherc().size(), 31u);
+  ASSERT_EQ(table.Remplac().size(), 31u);
   for (int row = 0; row < 31; ++row) {
-    EXPECT_EQ(table.Recherc[row], expected[row][0]) << "row " << row + 1;
-    EXPECT_EQ(table.Remplac[row], expected[row][1]) << "row " << row + 1;
+    EXPECT_EQ(table.Recherc()[row], expected[row][0]) << "row " << row + 1;
+    EXPECT_EQ(table.Remplac()[row], expected[row][1]) << "row " << row + 1;
   }
 }
 
@@ -64,22 +73,82 @@ TEST(AccentTable, ReplacesEveryOccurrenceRowAfterRow) {
       {"A\xC3", "A\xC3"},
       {"\xC3\xC3\xA9", "\xC3\xE9"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Replace(c.text, table), c.expected) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Replace(c.text, table), c.expected) << c.text;
+    EXPECT_EQ(Repaired(c.text, table), c.expected) << c.text;
+  }
+}
+
+// The one pass against the rows applied one after the other, on every text
+// of the bytes that matter (the searched and written ones, and one other) up
+// to four bytes long, and on long random texts of them.
+void ExpectRepairIsRowAfterRow(const AccentTable& table, const std::string& label) {
+  std::string alphabet = "a";
+  for (const std::vector<std::string>* texts : {&table.Recherc(), &table.Remplac()}) {
+    for (const std::string& text : *texts) {
+      for (char c : text) {
+        if (alphabet.find(c) == std::string::npos) alphabet += c;
+      }
+    }
+  }
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0, length = 1; length <= 4; ++length) {
+    const size_t to = texts.size();
+    if (std::pow(alphabet.size(), length) > 200000) break;
+    for (size_t i = from; i < to; ++i) {
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  std::mt19937 random(2026);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    const size_t length = random() % 60;
+    for (size_t j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(Repaired(text, table), Replace(text, table)) << label << ": " << text;
+  }
+}
+
+TEST(AccentTable, RepairInOnePassGivesTheBytesOfRowAfterRow) {
+  for (const char* name : {"windows-1250", "windows-1252", "windows-1254", "windows-1251",
+                           "ISO-8859-2", "windows-932"}) {
+    ExpectRepairIsRowAfterRow(AccentTable::For(CodePage::Open(name)), name);
+  }
+  const struct {
+    std::vector<std::string> remplac, recherc;
+  } tables[] = {
+      {{"c", "X"}, {"ab", "cb"}},                   // a row writes the start of a later one
+      {{"c", "X"}, {"cb", "ab"}},                   // but never of an earlier one
+      {{"a"}, {"aa"}},                              // a text that overlaps itself
+      {{"ab", "ba"}, {"ba", "ab"}},                 // rows that undo each other
+      {{"aaab", "ab"}, {"ab", "ba"}},               // a replacement that starts its own row
+      {{"", "b"}, {"ab", "bb"}},                    // an empty replacement
+      {{"0123456789abcdefgh", "Z"}, {"ab", "ha"}},  // a replacement past the lookup of pairs
+      {{"x", "y", "z"}, {"", "ab", "b"}},           // an empty searched text is left out
+      {{"x", "y"}, {"abc", "bc"}},                  // three bytes: the rows one after the other
+      {{"x", "y"}, {"b", "ab"}},                    // one byte
+  };
+  for (const auto& t : tables) {
+    ExpectRepairIsRowAfterRow(AccentTable(t.remplac, t.recherc), t.recherc[0] + "...");
+  }
 }
 
 TEST(AccentTable, LeavesOutRowsThatDoNotConvertExactly) {
   const CodePage page = CodePage::Open("windows-1250");
   const AccentTable table = AccentTable::For(page);
-  EXPECT_LT(table.Recherc.size(), 31u);
-  ASSERT_EQ(table.Recherc.size(), table.Remplac.size());
+  EXPECT_LT(table.Recherc().size(), 31u);
+  ASSERT_EQ(table.Recherc().size(), table.Remplac().size());
   // windows-1250 has no Ã: row 12 would be "AY" -> "ß".
   EXPECT_EQ(Replace("AYA", table), "AYA");
-  for (const std::string& searched : table.Recherc) EXPECT_NE(searched, "AY");
+  for (const std::string& searched : table.Recherc()) EXPECT_NE(searched, "AY");
   // ě (C4 9B) is Ä› in windows-1250 too, and row 27 stays.
   EXPECT_EQ(Replace("\xC4\x9B", table), "\\v e");
   // Every row kept gives back its own characters.
-  for (size_t i = 0; i < table.Recherc.size(); ++i) {
-    EXPECT_EQ(page.ToAnsi(page.FromAnsi(table.Recherc[i])), table.Recherc[i]);
+  for (size_t i = 0; i < table.Recherc().size(); ++i) {
+    EXPECT_EQ(page.ToAnsi(page.FromAnsi(table.Recherc()[i])), table.Recherc()[i]);
   }
 }
 

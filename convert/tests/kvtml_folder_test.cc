@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -342,6 +343,54 @@ TEST(ConvertKvtmlFolder, AFolderWithTheFicheNameEndsTheRun) {
   EXPECT_TRUE(folder.Entries("voc.fic").empty());
 }
 
+// Made on any number of threads, the run writes what one thread writes: the
+// same fiches under the same "+" names, reported in name order, the gauge one
+// file at a time, and at a failure nothing after the failing file.
+TEST(ConvertKvtmlFolder, EveryThreadCountWritesWhatOneThreadWrites) {
+  struct Run {
+    std::string error;
+    Recorded recorded;
+    std::map<std::string, std::string> files;
+  };
+  auto run_with = [](size_t threads, bool failing) {
+    Tree folder;
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "f" + std::to_string(1000 + i);
+      folder.Write(name + (i % 50 == 7 ? ".KVTML" : ".kvtml"),
+                   OldKvtmlBytes(name, {{"ch\xC3\xA2teau " + name, "castle"}}));
+      if (i % 50 == 7) folder.Write(name + ".kvtml", kOldKvtml);  // the same fiche name
+      if (i % 40 == 0) folder.Write(name + ".fic", "taken");
+    }
+    if (failing) folder.MakeFolder("f1150.fic");
+    Run run;
+    ConvertSetup setup = folder.Setup();
+    setup.threads = threads;
+    std::string last_folder;
+    run.error = ErrorOf(
+        [&] { ConvertKvtmlFolder(folder.path(), setup, last_folder, run.recorded.Observer()); });
+    for (const std::string& name : folder.Entries()) {
+      if (name.ends_with(".fic") && name != "f1150.fic") run.files[name] = folder.Read(name);
+    }
+    return run;
+  };
+  for (bool failing : {false, true}) {
+    const Run one = run_with(1, failing);
+    const size_t written = failing ? 150 + 3 : 300 + 6;  // the fiches before f1150
+    ASSERT_EQ(one.recorded.written.size(), written) << failing;
+    EXPECT_EQ(one.recorded.progress.back().first, failing ? 150 + 3 + 1 : 306);
+    for (size_t k = 0; k < one.recorded.progress.size(); ++k) {
+      EXPECT_EQ(one.recorded.progress[k].first, k);
+    }
+    for (size_t threads : {2, 3, 8}) {
+      const Run many = run_with(threads, failing);
+      EXPECT_EQ(many.error, one.error) << threads;
+      EXPECT_EQ(many.recorded.progress, one.recorded.progress) << threads;
+      EXPECT_EQ(many.recorded.written, one.recorded.written) << threads;
+      EXPECT_EQ(many.files, one.files) << threads;
+    }
+  }
+}
+
 TEST(ConvertKvtmlFolder, AKvtmlFileGoneSinceTheListingEndsTheRun) {
   Tree folder;
   for (const char* name : {"a.kvtml", "b.kvtml", "c.kvtml"}) folder.Write(name, kOldKvtml);
@@ -349,7 +398,8 @@ TEST(ConvertKvtmlFolder, AKvtmlFileGoneSinceTheListingEndsTheRun) {
   ConvertObserver observer = recorded.Observer();
   observer.progress = [&](size_t done, size_t total) {
     recorded.progress.emplace_back(done, total);
-    if (done == 2) folder.file_system().Remove(folder / "b.kvtml");
+    // Once the names are listed, before any file is read.
+    if (done == 0) folder.file_system().Remove(folder / "b.kvtml");
   };
   std::string last_folder;
   EXPECT_EQ(

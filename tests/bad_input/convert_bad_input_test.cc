@@ -64,12 +64,14 @@ struct ConvertRun {
   size_t last_done = 0;
 };
 
-// Converts `folder`; `on_start(k)` runs as file k (1..N) starts.
-ConvertRun Convert(const std::string& folder, const std::function<void(size_t)>& on_start = {}) {
+// Converts `folder`; `on_progress(k)` runs as the gauge shows k: 0 once the
+// names are listed, before any file is read, then k as file k (1..N) is about
+// to be written.
+ConvertRun Convert(const std::string& folder, const std::function<void(size_t)>& on_progress = {}) {
   ConvertRun run;
   ConvertObserver observer{[&](size_t done, size_t) {
                              run.last_done = done;
-                             if (done > 0 && on_start) on_start(done);
+                             if (on_progress) on_progress(done);
                            },
                            [&](const std::string& path) { run.written.push_back(path); },
                            {}};
@@ -97,7 +99,7 @@ TEST(ConvertBadInput, UnreadableKvtmlFileEndsTheRunWithTheOpenError) {
     folder.MakeFolder("dir.kvtml");
     TreeState before = StateOf(folder.path());
     const ConvertRun run = Convert(folder.path(), [&](size_t k) {
-      if (k == 2) apply(folder / "b.kvtml");
+      if (k == 0) apply(folder / "b.kvtml");
     });
     EXPECT_EQ(run.error, "Impossible d'ouvrir le fichier " + (folder / "b.kvtml")) << change;
     EXPECT_EQ(run.written, Names{folder / "a.fic"}) << change;
