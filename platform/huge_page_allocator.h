@@ -40,6 +40,19 @@ inline void* MapHugePages(size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// Gives back to the system the whole pages of a block from `allocate(n)` past
+// its first `used` elements, which are kept: a block that will not grow further
+// costs no more than what it holds, though a huge page, once touched, is all in
+// memory. Nothing for blocks smaller than a huge page (from operator new).
+template <typename T>
+void ReleaseUnusedTail(T* block, size_t n, size_t used) {
+  if (n * sizeof(T) < kHugePageBytes) return;
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block + used) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(block) + WholeHugePages(n * sizeof(T));
+  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 // Big blocks are mapped and unmapped directly, so that their memory goes back to
 // the system as soon as it is freed, whatever sizes come and go.
 template <typename T>
