@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kBatchLines = 2048;
 // Units of text a lane visits before it hands them on, even in the middle of its
 // batch: batches of long lines are not held whole.
-constexpr size_t kMostHeldUnits = size_t{1} << 20;
+constexpr size_t kMostHeldUnits = size_t{1} << 18;
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
