@@ -18,10 +18,9 @@ import argparse
 import os
 import random
 
+from make_fiche_tree import SYLLABLES
+
 WORD = "wyw"  # no syllable holds a "w" or a "y"
-SYLLABLES = ["ba", "ce", "di", "fo", "gu", "la", "me", "ni", "po", "ru", "sa", "te", "vi",
-             "to", "ka", "ri", "ne", "lo", "mu", "pe", "an", "on", "er", "is", "ou", "ch",
-             "é", "è", "à", "ç", "ü", "ö", "ñ", "ß"]
 
 
 def text(rng, length):
