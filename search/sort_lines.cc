@@ -90,12 +90,21 @@ void SortLines::RankTails() {
     return std::string_view(reinterpret_cast<const char*>(keys.data()) + tail.key_at,
                             tail.key_length);
   };
-  // Complete keys that are equal leave the code units; equal starts, the collator.
+  // Complete keys that are equal leave the code units; equal starts, the collator,
+  // given each tail in one piece: it passes over a long common start many times
+  // faster than through pieces.
+  std::u16string x, y;
+  const auto join = [&](uint32_t fiche, std::u16string& text) {
+    text.clear();
+    for (const std::u16string_view piece : tail_of(fiche)) text += piece;
+  };
   const auto compare = [&](const Tail& a, const Tail& b) {
     const int c = key_of(a).compare(key_of(b));
     if (c != 0) return c;
-    const auto x = tail_of(a.fiche), y = tail_of(b.fiche);
-    return a.key_length < kTailKeyBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
+    if (a.key_length < kTailKeyBytes) return CompareCodeUnits(tail_of(a.fiche), tail_of(b.fiche));
+    join(a.fiche, x);
+    join(b.fiche, y);
+    return collation_.Compare(x, y);
   };
   std::sort(tails.begin(), tails.end(), [&](const Tail& a, const Tail& b) {
     const int c = compare(a, b);
