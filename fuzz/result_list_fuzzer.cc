@@ -1,6 +1,7 @@
 // The result list agrees with one plain sort of the whole shown lines, duplicates
 // dropped, for any fiches whose entries recur: in collations with contractions
-// and accents weighed from the end, through single- and double-byte code pages.
+// and accents weighed from the end, through single- and double-byte code pages,
+// with short texts and long ones.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const quillane::Collation& collation = FuzzCollation(bytes.Next());
   const quillane::CodePage& page = quillane::FuzzCodePage(bytes.Next());
   std::vector<std::u16string> texts(1 + bytes.Next() % 12);
+  // Some texts start with one long run: titles whose tails tie past the key
+  // start that ranks them, entries too long for the entry table.
+  const std::u16string long_start(400, u'e');
   for (std::u16string& text : texts) {
-    for (int length = bytes.Next() % 12; length > 0; --length) {
+    const uint8_t length_byte = bytes.Next();
+    if (length_byte >= 0xC0) text = long_start;
+    for (int length = length_byte % 12; length > 0; --length) {
       text += kUnits[bytes.Next() % std::size(kUnits)];
     }
   }

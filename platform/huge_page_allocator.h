@@ -1,7 +1,8 @@
 // Allocators for big buffers (result lines, sort items, a fiche's text and line
 // index): blocks of 2 MB or more are mapped aligned to 2 MB and offered to the
 // kernel as huge pages, so that filling hundreds of megabytes costs a page fault
-// per 2 MB, not per 4 kB. Smaller blocks come from operator new.
+// per 2 MB, not per 4 kB. Blocks from 128 kB are mapped in ordinary pages,
+// smaller ones come from operator new.
 #ifndef QUILLANE_PLATFORM_HUGE_PAGE_ALLOCATOR_H_
 #define QUILLANE_PLATFORM_HUGE_PAGE_ALLOCATOR_H_
 
@@ -40,8 +41,28 @@ inline void* MapHugePages(size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// Gives back to the system the whole pages of a block from `allocate(n)` past
+// its first `used` elements, which are kept: a block that will not grow further
+// costs no more than what it holds, though a huge page, once touched, is all in
+// memory. Nothing for smaller blocks, whose pages are in memory only once touched.
+template <typename T>
+void ReleaseUnusedTail(T* block, size_t n, size_t used) {
+  if (n * sizeof(T) < kHugePageBytes) return;
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block + used) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(block) + WholeHugePages(n * sizeof(T));
+  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+// Blocks from this size on are mapped; smaller ones come from operator new.
+inline constexpr size_t kMappedBytes = size_t{128} << 10;
+
+// `bytes` rounded up to whole pages.
+inline constexpr size_t WholePages(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
 // Big blocks are mapped and unmapped directly, so that their memory goes back to
-// the system as soon as it is freed, whatever sizes come and go.
+// the system as soon as it is freed, whatever sizes come and go (the C library
+// keeps freed blocks of up to megabytes for reuse, once it has freed one).
 template <typename T>
 struct HugePageAllocator {
   using value_type = T;
@@ -52,15 +73,19 @@ struct HugePageAllocator {
 
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes < kHugePageBytes) return static_cast<T*>(::operator new(bytes));
-    return static_cast<T*>(MapHugePages(bytes));
+    if (bytes < kMappedBytes) return static_cast<T*>(::operator new(bytes));
+    if (bytes >= kHugePageBytes) return static_cast<T*>(MapHugePages(bytes));
+    void* p = mmap(nullptr, WholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes < kHugePageBytes) {
+    if (bytes < kMappedBytes) {
       ::operator delete(p);
     } else {
-      munmap(p, WholeHugePages(bytes));
+      munmap(p, bytes >= kHugePageBytes ? WholeHugePages(bytes) : WholePages(bytes));
     }
   }
   template <typename U>

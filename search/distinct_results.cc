@@ -17,6 +17,9 @@ namespace {
 // until the batches before it are handed on, and its lines, read ahead, stay in
 // the processor's cache until they are visited.
 constexpr size_t kBatchLines = 2048;
+// Units of text a lane visits before it hands them on, even in the middle of its
+// batch: batches of long lines are not held whole.
+constexpr size_t kMostHeldUnits = size_t{1} << 18;
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
@@ -106,26 +109,42 @@ size_t ForEachDistinctResultOnTwoThreads(
   size_t turn = 0;      // the batch whose batch_done comes next
   bool failed = false;  // a lane stopped on an exception: the other stops too
   size_t distinct[2] = {0, 0};
+  // Thrown in a lane that waits for its turn when the other lane has failed.
+  struct OtherLaneFailed {};
   auto lane_work = [&](int lane) {
     std::vector<const SortItem*> order;
+    size_t batch = 0;
+    bool its_turn = false;  // whether every earlier batch is handed on
+    size_t held = 0;        // units visited since the lane last handed on
+    const auto hand_on = [&] {
+      if (!its_turn) {
+        std::unique_lock lock(mutex);
+        turn_changed.wait(lock, [&] { return turn == batch || failed; });
+        if (failed) throw OtherLaneFailed();
+        its_turn = true;
+      }
+      batch_done(lane);
+      held = 0;
+    };
     const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t fiche) {
       visit(shown, fiche, lane);
+      for (const std::u16string_view part : shown) held += part.size();
+      if (held > kMostHeldUnits) hand_on();
     };
     try {
-      for (size_t batch; (batch = next_batch++) < batches;) {
+      while ((batch = next_batch++) < batches) {
+        its_turn = false;
+        held = 0;
         distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
-        {
-          std::unique_lock lock(mutex);
-          turn_changed.wait(lock, [&] { return turn == batch || failed; });
-          if (failed) return;
-        }
-        batch_done(lane);
+        hand_on();
         {
           const std::lock_guard lock(mutex);
           ++turn;
         }
         turn_changed.notify_all();
       }
+    } catch (const OtherLaneFailed&) {
+      return;
     } catch (...) {
       {
         const std::lock_guard lock(mutex);

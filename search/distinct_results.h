@@ -26,8 +26,10 @@ size_t ForEachDistinctResult(
 // into consecutive batches, each visited by one thread, its "lane" (0 or 1), as
 // `visit(shown, fiche, lane)`, then closed by `batch_done(lane)` on that thread
 // once every earlier batch's batch_done has returned. So `visit` may gather a
-// lane's results and `batch_done` hand them on, in order. Returns the number of
-// distinct results; rethrows what `visit` or `batch_done` threw.
+// lane's results and `batch_done` hand them on, in order. A batch whose texts
+// grow long (past 2^18 units) has batch_done called in its course as well, each
+// time for what was visited since. Returns the number of distinct results;
+// rethrows what `visit` or `batch_done` threw.
 size_t ForEachDistinctResultOnTwoThreads(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
     const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,

@@ -23,7 +23,7 @@ constexpr size_t kAheadUnits = size_t{4} << 20;
 // taken first, so that big fiches in a row reuse big buffers and memory stays
 // bounded.
 constexpr ptrdiff_t kBigFreeSlots = 2;
-constexpr size_t kLargeSlotBytes = size_t{512} << 10;
+constexpr size_t kLargeSlotBytes = size_t{128} << 10;
 // The calling thread is woken once this many fiches are ready, not for each,
 // and the walking thread once this many slots are free: waking a thread costs
 // more than matching a small fiche.

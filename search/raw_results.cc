@@ -32,6 +32,11 @@ std::u16string ShownPath(std::string_view path) {
 // The last of `chunks` if `units` more fit there, or else a new one where they do.
 RecordChunk& ChunkWithRoom(std::vector<RecordChunk>& chunks, size_t units) {
   if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < units) {
+    if (!chunks.empty()) {
+      // The last chunk is full: its room left over (up to a long text's size) goes back.
+      RecordChunk& full = chunks.back();
+      ReleaseUnusedTail(full.data(), full.capacity() + 1, full.size() + 1);
+    }
     const size_t next =
         chunks.empty() ? kFirstChunkUnits : std::min(kChunkUnits, 2 * chunks.back().capacity() + 1);
     chunks.emplace_back().reserve(std::max(next, units));

@@ -1,6 +1,8 @@
 #include "search/sort_lines.h"
 
+#include <array>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "search/two_threads.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr size_t kMostSingleEntries = size_t{1} << 16;
 // Nor when almost every one of a run's first lines shows an entry of its own.
 constexpr size_t kFirstLines = size_t{1} << 14;
+// Units of the longest line and partner kept in an entry table.
+constexpr size_t kLongestKeptEntry = 256;
+// Bytes of collation key held per fiche's tail: the whole key of most tails,
+// the start of long ones.
+constexpr size_t kTailKeyBytes = 256;
 
 uint64_t BigEndian(const unsigned char* bytes) {
   uint64_t word = 0;
@@ -57,25 +64,60 @@ void SortLines::RankTails() {
   const auto& separators = shared_.separators;
   if (!collation_.CommonStartsCancel() || separators[1] != kAfterPartner) return;
   const size_t fiches = shared_.fiches.size();
-  std::vector<std::string> keys(fiches);  // of each fiche's tail; equal only for equal tails
-  std::u16string tail;
+  const auto tail_of = [&](size_t f) {
+    return std::array<std::u16string_view, 5>{separators[1], shared_.fiches[f][0], separators[2],
+                                              shared_.fiches[f][1], separators[3]};
+  };
+  // The start of each tail's collation key, all in one buffer: most tails are
+  // told by it, and a long title costs no more than a short one.
+  struct Tail {
+    size_t key_at;
+    uint32_t key_length;
+    uint32_t fiche;
+  };
+  std::vector<Tail> tails(fiches);
+  std::vector<unsigned char> keys;
+  keys.reserve(fiches * 64);
   for (size_t f = 0; f < fiches; ++f) {
-    tail.assign(separators[1]).append(shared_.fiches[f][0]).append(separators[2]);
-    tail.append(shared_.fiches[f][1]).append(separators[3]);
-    keys[f] = collation_.SortKey(tail);
+    const size_t at = keys.size();
+    keys.resize(at + kTailKeyBytes);
+    const auto tail = tail_of(f);
+    const size_t length = collation_.SortKeyPrefix(tail, keys.data() + at, kTailKeyBytes);
+    keys.resize(at + length);
+    tails[f] = {at, static_cast<uint32_t>(length), static_cast<uint32_t>(f)};
   }
-  std::vector<uint32_t> order(fiches);
-  for (size_t f = 0; f < fiches; ++f) order[f] = static_cast<uint32_t>(f);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
-    return c != 0 ? c < 0 : a < b;
+  const auto key_of = [&](const Tail& tail) {
+    return std::string_view(reinterpret_cast<const char*>(keys.data()) + tail.key_at,
+                            tail.key_length);
+  };
+  // Complete keys that are equal leave the code units; equal starts, the collator,
+  // given each tail in one piece: it passes over a long common start many times
+  // faster than through pieces.
+  std::u16string x, y;
+  const auto join = [&](uint32_t fiche, std::u16string& text) {
+    text.clear();
+    for (const std::u16string_view piece : tail_of(fiche)) text += piece;
+  };
+  const auto compare = [&](const Tail& a, const Tail& b) {
+    const int c = key_of(a).compare(key_of(b));
+    if (c != 0) return c;
+    if (a.key_length < kTailKeyBytes) return CompareCodeUnits(tail_of(a.fiche), tail_of(b.fiche));
+    join(a.fiche, x);
+    join(b.fiche, y);
+    return collation_.Compare(x, y);
+  };
+  std::sort(tails.begin(), tails.end(), [&](const Tail& a, const Tail& b) {
+    const int c = compare(a, b);
+    return c != 0 ? c < 0 : a.fiche < b.fiche;
   });
   fiche_ranks_.resize(fiches);
   tail_of_rank_.resize(fiches);
-  fiche_of_rank_ = order;
+  fiche_of_rank_.resize(fiches);
   for (uint32_t k = 0; k < fiches; ++k) {
-    fiche_ranks_[order[k]] = k;
-    const bool same = k > 0 && keys[order[k]] == keys[order[k - 1]];
+    fiche_of_rank_[k] = tails[k].fiche;
+    fiche_ranks_[tails[k].fiche] = k;
+    const bool same = k > 0 && key_of(tails[k]) == key_of(tails[k - 1]) &&
+                      CompareCodeUnits(tail_of(tails[k].fiche), tail_of(tails[k - 1].fiche)) == 0;
     tail_of_rank_[k] = same ? tail_of_rank_[k - 1] : k;
   }
 }
@@ -171,7 +213,9 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
     item.fiche_rank = fiche_ranks_.empty() ? record.fiche : fiche_ranks_[record.fiche];
     // Entries are kept while they recur; a table of millions of entries seen
     // once or twice would cost more than it spares. Once a run shows too many,
-    // its items keep none and the table's memory goes back.
+    // its items keep none and the table's memory goes back. Long entries are
+    // never kept: copies of distinct ones would cost what their lines cost, and
+    // lines of one of them still find it the same entry by their texts.
     const size_t lines = i - begin;
     if (keep_entries &&
         ((lines == kFirstLines && 16 * entries.size() > 15 * lines) ||
@@ -180,7 +224,7 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
       for (size_t j = begin; j < i; ++j) items_[j].entry = ShownEntries::kNone;
       entries = ShownEntries(0);
     }
-    if (!keep_entries) {
+    if (!keep_entries || line.size() + partner.size() > kLongestKeptEntry) {
       item.entry = ShownEntries::kNone;
     } else {
       item.entry = entries.Intern(line, partner);

@@ -174,6 +174,56 @@ TEST(BuildResultListTest, RecurringEntriesAreOrderedByTitleAndPath) {
   }
 }
 
+// Tails that share a long start, longer than the key start that ranks them: the
+// collator decides, in every collation, between titles that differ only past it
+// (by a letter, by accents, by case, or by ending there), the same title with
+// paths that differ only at their end, and tails alike but for their real path
+// (shown alike: only the first finding is kept). Entries longer than the entry
+// table keeps recur too, alike to their last unit or not.
+TEST(BuildResultListTest, RecurringEntriesWithLongTailsAreOrderedByTitleAndPath) {
+  std::u16string start;
+  while (start.size() < 600) start += u"Liste de vocabulaire du cours ";
+  const std::u16string titles[] = {start + u"a", start + u"A", start + u"á",
+                                   start + u"b", start + u"h", start + u"ch",
+                                   start + u"c", start,        u"court"};
+  const std::u16string paths[] = {u"/" + start + u"x", u"/" + start + u"y", u"/" + start};
+  const std::u16string long_entry(300, u'e');
+  const std::u16string entries[][2] = {{u"côte", u"coast"},
+                                       {u"cote", u"côté"},
+                                       {long_entry, u"x"},
+                                       {long_entry + u"f", u"x"},
+                                       {long_entry, long_entry + u"é"}};
+  std::mt19937 random(13);
+  for (const char* locale : {"", "fr_FR", "fr_CA", "sk_SK"}) {
+    RawResults raw;
+    raw.root_entered = true;
+    std::vector<std::pair<std::u16string, std::string>> found;  // shown line, real path
+    for (int f = 0; f < 200; ++f) {
+      const std::string path = "/r" + std::to_string(f);
+      const uint32_t fiche = raw.AddFiche(path, titles[random() % std::size(titles)]);
+      raw.fiches[fiche].shown_path = paths[random() % std::size(paths)];
+      for (const auto& [line, partner] : entries) {
+        if (random() % 3 == 0) continue;
+        raw.Add(fiche, line, partner);
+        found.emplace_back(raw.Line(raw.size() - 1), path);
+      }
+    }
+    const Collation collation(locale);
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+      return collation.Less(a.first, b.first);
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
+    const ResultList list = BuildResultList(raw, CodePage::Windows1252(), collation);
+    ASSERT_EQ(list.results.size(), found.size()) << locale;
+    for (size_t k = 0; k < found.size(); ++k) {
+      ASSERT_EQ(list.results[k], found[k].first) << locale << " " << k;
+      ASSERT_EQ(list.results.Path(k), found[k].second) << locale << " " << k;
+    }
+  }
+}
+
 // The shown text is put together from parts: a title or path outside the code
 // page is shown through it like the lines, and a long title shared by many
 // results is the same in each.
@@ -307,6 +357,40 @@ TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
       }
     }
   }
+}
+
+// Batches of long lines are handed on in their course: a lane never holds much
+// more than 2^18 units, and the results still come in order.
+TEST(BuildResultListTest, TwoThreadVisitHandsOnLongBatchesInTheirCourse) {
+  std::vector<std::pair<std::u16string, std::string>> found;
+  std::mt19937 random(17);
+  for (int i = 0; i < 6000; ++i) {
+    std::u16string line(1000 + random() % 1000, u'a');
+    line[random() % line.size()] = u'b';
+    found.emplace_back(std::move(line), "/f");
+  }
+  const RawResults raw = Raw(found, 0);
+  const ResultList list = Build(raw);
+  std::vector<std::u16string> lane_results[2];
+  size_t lane_units[2] = {0, 0};
+  size_t most_units = 0;
+  std::vector<std::u16string> handed_on;
+  ForEachDistinctResultOnTwoThreads(
+      raw, CodePage::Windows1252(), Collation(),
+      [&](const RawResults::Parts& shown, size_t, int lane) {
+        std::u16string line;
+        for (std::u16string_view part : shown) line += part;
+        lane_units[lane] += line.size();
+        lane_results[lane].push_back(std::move(line));
+      },
+      [&](int lane) {
+        most_units = std::max(most_units, lane_units[lane]);
+        handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
+        lane_results[lane].clear();
+        lane_units[lane] = 0;
+      });
+  EXPECT_THAT(handed_on, ElementsAreArray(list.results));
+  EXPECT_LE(most_units, (size_t{1} << 18) + 2100);
 }
 
 TEST(BuildResultListTest, TwoThreadVisitPassesOnWhatAVisitThrows) {
