@@ -1,0 +1,209 @@
+#include "convert/anki_field_text.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "fiche/nfc.h"
+#include "platform/utf.h"
+
+namespace quillane {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Elements that start and end a line of their own in a browser.
+bool IsBlock(std::string_view name) {
+  static constexpr std::string_view kBlocks[] = {
+      "address", "article", "aside", "blockquote", "dd",     "details", "div",
+      "dl",      "dt",      "figcaption", "figure", "footer", "form",    "h1",
+      "h2",      "h3",      "h4",      "h5",     "h6",      "header",  "hr",
+      "li",      "main",    "nav",     "ol",     "p",       "pre",     "section",
+      "summary", "table",   "td",      "th",     "tr",      "ul"};
+  for (std::string_view block : kBlocks) {
+    if (name == block) return true;
+  }
+  return false;
+}
+
+bool IsHidden(std::string_view name) { return name == "script" || name == "style"; }
+
+struct Collected {
+  std::string text;
+  int hidden = 0;  // depth inside <script> and <style>
+};
+
+std::string_view NameOf(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
+
+void OnStart(void* context, const xmlChar* name, const xmlChar**) {
+  auto& collected = *static_cast<Collected*>(context);
+  const std::string_view element = NameOf(name);
+  if (IsHidden(element)) ++collected.hidden;
+  if (element == "br" || IsBlock(element)) collected.text += ' ';
+}
+
+void OnEnd(void* context, const xmlChar* name) {
+  auto& collected = *static_cast<Collected*>(context);
+  const std::string_view element = NameOf(name);
+  if (IsHidden(element) && collected.hidden > 0) --collected.hidden;
+  if (IsBlock(element)) collected.text += ' ';
+}
+
+void OnCharacters(void* context, const xmlChar* characters, int length) {
+  auto& collected = *static_cast<Collected*>(context);
+  if (collected.hidden == 0) collected.text.append(reinterpret_cast<const char*>(characters), length);
+}
+
+void Ignore(void*, const char*, ...) {}
+
+// The text of `html` (valid UTF-8 without NUL) with its markup gone.
+std::string HtmlText(const std::string& html) {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+  const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
+      htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size())), htmlFreeParserCtxt);
+  if (!parser || parser->sax == nullptr) throw std::bad_alloc();
+  htmlSAXHandler handler = {};
+  handler.startElement = OnStart;
+  handler.endElement = OnEnd;
+  handler.characters = OnCharacters;
+  handler.ignorableWhitespace = OnCharacters;
+  handler.cdataBlock = OnCharacters;
+  handler.warning = Ignore;
+  handler.error = Ignore;
+  handler.fatalError = Ignore;
+  *parser->sax = handler;
+  Collected collected;
+  parser->userData = &collected;
+  htmlCtxtUseOptions(parser.get(), HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                       HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC |
+                                       XML_PARSE_HUGE);
+  xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
+  htmlParseDocument(parser.get());
+  return std::move(collected.text);
+}
+
+// `text` without its "[sound:...]" references.
+std::string WithoutSounds(std::string_view text) {
+  constexpr std::string_view kSound = "[sound:";
+  std::string out;
+  for (;;) {
+    const size_t start = text.find(kSound);
+    const size_t end = start == std::string_view::npos ? start : text.find(']', start);
+    if (end == std::string_view::npos) {
+      out += text;
+      return out;
+    }
+    out += text.substr(0, start);
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The length of a cloze opener "{{c<digits>::" at the start of `text`, or 0.
+size_t ClozeOpener(std::string_view text) {
+  if (!text.starts_with("{{c")) return 0;
+  size_t at = 3;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == 3 || text.substr(at, 2) != "::") return 0;
+  return at + 2;
+}
+
+// `text` with each cloze replaced by its answer, inner ones first, in one pass.
+std::string WithClozeAnswers(std::string_view text) {
+  struct Open {
+    size_t start;      // where its answer begins in `out`
+    size_t hint;       // where its "::" hint begins in `out`, or npos
+    std::string_view opener;
+  };
+  std::vector<Open> open;
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (const size_t opener = ClozeOpener(text.substr(at))) {
+      open.push_back({out.size(), std::string::npos, text.substr(at, opener)});
+      at += opener;
+    } else if (!open.empty() && text.substr(at, 2) == "}}") {
+      const Open closed = open.back();
+      open.pop_back();
+      if (closed.hint != std::string::npos) out.resize(closed.hint);
+      at += 2;
+    } else if (!open.empty() && open.back().hint == std::string::npos &&
+               text.substr(at, 2) == "::") {
+      open.back().hint = out.size();
+      out += "::";
+      at += 2;
+    } else {
+      out += text[at++];
+    }
+  }
+  if (open.empty()) return out;
+  // Openers never closed stay as they were written.
+  std::string kept;
+  size_t from = 0;
+  for (const Open& unclosed : open) {
+    kept.append(out, from, unclosed.start - from);
+    kept += unclosed.opener;
+    from = unclosed.start;
+  }
+  kept.append(out, from);
+  return kept;
+}
+
+// The length of the white space (a line end included) at the start of `text`, or 0.
+size_t WhiteSpaceAt(std::string_view text) {
+  switch (text[0]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+      return 1;
+    case '\xC2':
+      return text.substr(0, 2) == "\xC2\x85" ? 2 : 0;
+    case '\xE2':
+      return text.substr(0, 3) == "\xE2\x80\xA8" || text.substr(0, 3) == "\xE2\x80\xA9" ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// `text` with each run of white space one blank, none at either end.
+std::string CollapsedWhiteSpace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (size_t at = 0; at < text.size();) {
+    if (const size_t space = WhiteSpaceAt(text.substr(at))) {
+      blank = !out.empty();
+      at += space;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += text[at++];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string AnkiFieldText(std::string_view html) {
+  std::string text = ValidUtf8(html);
+  for (size_t nul = text.find('\0'); nul != std::string::npos; nul = text.find('\0', nul)) {
+    text.replace(nul, 1, kReplacement);
+  }
+  if (text.find_first_of("<&") != std::string::npos) text = HtmlText(text);
+  text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(text)));
+  std::u16string line = Utf8ToUtf16(text);
+  if (!IsQuickNfc(line)) line = ComposeNfc(line);
+  return line;
+}
+
+}  // namespace quillane
