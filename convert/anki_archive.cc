@@ -82,7 +82,8 @@ std::string ZipArchive::Read(const std::string& name, const MemoryFitsFn& fits) 
 }
 
 std::string InflateZstd(std::string_view compressed, const MemoryFitsFn& fits) {
-  const unsigned long long declared = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
+  const unsigned long long declared =
+      ZSTD_getFrameContentSize(compressed.data(), compressed.size());
   if (declared == ZSTD_CONTENTSIZE_ERROR) throw PackageFault("not a zstd frame");
   const bool has_size = declared != ZSTD_CONTENTSIZE_UNKNOWN;
   const auto check_room = [&](uint64_t size) {
@@ -93,7 +94,7 @@ std::string InflateZstd(std::string_view compressed, const MemoryFitsFn& fits) {
   if (has_size) check_room(declared);
 
   const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(),
-                                                                    ZSTD_freeDCtx);
+                                                                   ZSTD_freeDCtx);
   if (!context) throw std::bad_alloc();
   std::string out;
   out.resize(has_size ? std::min<uint64_t>(declared, compressed.size() * 8 + 65536) + 1
@@ -111,9 +112,11 @@ std::string InflateZstd(std::string_view compressed, const MemoryFitsFn& fits) {
     ZSTD_outBuffer buffer = {out.data(), out.size(), produced};
     const size_t before_in = in.pos;
     last = ZSTD_decompressStream(context.get(), &buffer, &in);
-    if (ZSTD_isError(last)) throw PackageFault(std::string("zstd frame: ") + ZSTD_getErrorName(last));
+    if (ZSTD_isError(last))
+      throw PackageFault(std::string("zstd frame: ") + ZSTD_getErrorName(last));
     produced = buffer.pos;
-    if (has_size && produced > declared) throw PackageFault("zstd frame: inflates past its declared size");
+    if (has_size && produced > declared)
+      throw PackageFault("zstd frame: inflates past its declared size");
     if (last != 0 && in.pos == in.size && in.pos == before_in && produced < out.size()) {
       throw PackageFault("zstd frame: cut short");
     }

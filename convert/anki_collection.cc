@@ -66,8 +66,7 @@ class Database {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &done);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, &done);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, &done);
-    const int length =
-        static_cast<int>(std::clamp<uint64_t>(bytes.size(), 1 << 20, 1'000'000'000));
+    const int length = static_cast<int>(std::clamp<uint64_t>(bytes.size(), 1 << 20, 1'000'000'000));
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length);
     sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, 100'000);
     sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, 200);
@@ -204,7 +203,7 @@ std::map<int64_t, DeckName> ReadDecks(Database& database) {
 
 // The deck of each note that has one, by note id.
 std::vector<std::pair<int64_t, int64_t>> ReadNoteDecks(Database& database,
-                                                      const std::map<int64_t, DeckName>& decks) {
+                                                       const std::map<int64_t, DeckName>& decks) {
   database.RequireTable("cards");
   std::vector<std::pair<int64_t, int64_t>> note_decks;
   database.Select("SELECT nid, did, odid FROM cards ORDER BY nid, ord", [&](sqlite3_stmt* row) {

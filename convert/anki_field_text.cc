@@ -22,11 +22,10 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Elements that start and end a line of their own in a browser.
 bool IsBlock(std::string_view name) {
   static constexpr std::string_view kBlocks[] = {
-      "address", "article", "aside", "blockquote", "dd",     "details", "div",
-      "dl",      "dt",      "figcaption", "figure", "footer", "form",    "h1",
-      "h2",      "h3",      "h4",      "h5",     "h6",      "header",  "hr",
-      "li",      "main",    "nav",     "ol",     "p",       "pre",     "section",
-      "summary", "table",   "td",      "th",     "tr",      "ul"};
+      "address",    "article", "aside",  "blockquote", "dd",   "details", "div", "dl", "dt",
+      "figcaption", "figure",  "footer", "form",       "h1",   "h2",      "h3",  "h4", "h5",
+      "h6",         "header",  "hr",     "li",         "main", "nav",     "ol",  "p",  "pre",
+      "section",    "summary", "table",  "td",         "th",   "tr",      "ul"};
   for (std::string_view block : kBlocks) {
     if (name == block) return true;
   }
@@ -58,7 +57,8 @@ void OnEnd(void* context, const xmlChar* name) {
 
 void OnCharacters(void* context, const xmlChar* characters, int length) {
   auto& collected = *static_cast<Collected*>(context);
-  if (collected.hidden == 0) collected.text.append(reinterpret_cast<const char*>(characters), length);
+  if (collected.hidden == 0)
+    collected.text.append(reinterpret_cast<const char*>(characters), length);
 }
 
 void Ignore(void*, const char*, ...) {}
@@ -118,8 +118,8 @@ size_t ClozeOpener(std::string_view text) {
 // `text` with each cloze replaced by its answer, inner ones first, in one pass.
 std::string WithClozeAnswers(std::string_view text) {
   struct Open {
-    size_t start;      // where its answer begins in `out`
-    size_t hint;       // where its "::" hint begins in `out`, or npos
+    size_t start;  // where its answer begins in `out`
+    size_t hint;   // where its "::" hint begins in `out`, or npos
     std::string_view opener;
   };
   std::vector<Open> open;

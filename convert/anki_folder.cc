@@ -48,7 +48,8 @@ class TreeWriter {
     for (size_t i = 0; i + 1 < deck.path.size(); ++i) {
       parts.push_back(deck.path[i]);
       auto found = folders_.find(parts);
-      if (found == folders_.end()) found = folders_.emplace(parts, MakeFolder(*parent, parts.back())).first;
+      if (found == folders_.end())
+        found = folders_.emplace(parts, MakeFolder(*parent, parts.back())).first;
       parent = &found->second;
     }
     FicheLines fiche;

@@ -23,8 +23,7 @@ bool EndsWithFolded(std::string_view name, std::string_view ending) {
 }
 
 // The member holding the collection, and whether it is zstd-compressed.
-std::pair<std::string, bool> CollectionMember(const ZipArchive& archive,
-                                              const MemoryFitsFn& fits) {
+std::pair<std::string, bool> CollectionMember(const ZipArchive& archive, const MemoryFitsFn& fits) {
   if (!archive.Has("meta")) {
     return {archive.Has("collection.anki21") ? "collection.anki21" : "collection.anki2", false};
   }

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "convert/anki_convert.h"
+#include "convert/anki_package.h"
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "fiche/fiche_lines.h"
@@ -28,7 +30,7 @@ bool EndsWithKvtml(std::string_view name) {
 }
 
 bool IsVisibleKvtmlName(std::string_view name) {
-  return !name.starts_with('.') && EndsWithKvtml(name);
+  return !name.starts_with('.') && (EndsWithKvtml(name) || IsAnkiPackageName(name));
 }
 
 // The one step from a KVTML file to the lines of its fiche. `bytes` and `source` are
@@ -111,6 +113,13 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
   FicheLines source;
   for (size_t i = 0; i < total; ++i) {
     if (observer.progress) observer.progress(i + 1, total);
+    if (IsAnkiPackageName(names[i])) {
+      for (std::string& fiche : ConvertAnkiPackage(setup.file_system, *folder, names[i])) {
+        report.fiches.push_back(std::move(fiche));
+        if (observer.fiche_written) observer.fiche_written(report.fiches.back());
+      }
+      continue;
+    }
     const FicheLines fiche = ReadKvtmlFiche(*folder, names[i], setup, observer, bytes, source);
     report.fiches.push_back(JoinPath(
         report.folder, CreateUnderFreeName(setup.file_system, *folder, KvtmlBaseName(names[i]),

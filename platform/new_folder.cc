@@ -153,13 +153,13 @@ HiddenFolder::~HiddenFolder() {
 }
 
 NewFileResult HiddenFolder::Place(const std::string& name) {
-  if (renameat2(parent_.get(), name_.c_str(), parent_.get(), name.c_str(), RENAME_NOREPLACE) ==
-      0) {
+  if (renameat2(parent_.get(), name_.c_str(), parent_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
     placed_ = true;
     armed = 0;
     return NewFileResult::kWritten;
   }
-  if (!RenameUnsupported(errno)) return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+  if (!RenameUnsupported(errno))
+    return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
   // The claim: mkdirat never replaces anything; a rename over an empty folder
   // replaces it in one step.
   if (mkdirat(parent_.get(), name.c_str(), 0700) != 0) {

@@ -257,8 +257,8 @@ std::unique_ptr<PendingFolder> PosixFileSystem::StartNewFolder(const Folder& fol
   }
   std::unique_ptr<HiddenFolder> hidden = HiddenFolder::Create(FdOf(folder));
   if (!hidden) return nullptr;
-  std::unique_ptr<Folder> inside = MakeFolder(ChildPath(folder.path(), hidden->name()),
-                                              fcntl(hidden->fd(), F_DUPFD_CLOEXEC, 0));
+  std::unique_ptr<Folder> inside =
+      MakeFolder(ChildPath(folder.path(), hidden->name()), fcntl(hidden->fd(), F_DUPFD_CLOEXEC, 0));
   if (!inside) return nullptr;
   return std::make_unique<PosixPendingFolder>(std::move(hidden), std::move(inside));
 }
