@@ -90,7 +90,8 @@ class Database {
     Run("PRAGMA cell_size_check = ON");
     Run("PRAGMA trusted_schema = OFF");
     Run("PRAGMA query_only = ON");
-    Run("PRAGMA mmap_size = 0");
+    // Pages are read where they lie in `bytes` rather than copied into a cache.
+    Run(("PRAGMA mmap_size = " + std::to_string(bytes.size())).c_str());
   }
   ~Database() { sqlite3_close(db_); }
   Database(const Database&) = delete;

@@ -21,7 +21,9 @@ std::vector<std::string> ConvertAnkiPackage(FileSystem& file_system, const Folde
       throw CannotOpenFile(path);
     }
     try {
-      decks = ReadAnkiPackage(bytes, [&](uint64_t need) { return file_system.MemoryFits(need); });
+      std::string database = ReadAnkiDatabase(
+          std::move(bytes), [&](uint64_t need) { return file_system.MemoryFits(need); });
+      decks = ReadAnkiCollection(database);
     } catch (const PackageFault& fault) {
       throw UnreadableAnkiPackage(path, fault.what());
     } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@
 
 namespace quillane {
 
-// Converts the package `name` of `folder` (ReadAnkiPackage, then
+// Converts the package `name` of `folder` (ReadAnkiDatabase, ReadAnkiCollection, then
 // WriteAnkiFolder under the package's base name) and returns the paths of the
 // fiches written, once the folder holding them has its name. Throws
 //   CannotOpenFile(<folder>/<name>) when the file cannot be read (or three

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,6 @@
 namespace quillane {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Elements that start and end a line of their own in a browser.
 bool IsBlock(std::string_view name) {
@@ -34,59 +33,71 @@ bool IsBlock(std::string_view name) {
 
 bool IsHidden(std::string_view name) { return name == "script" || name == "style"; }
 
+// What the parser's callbacks collect: the text of the field being parsed, on
+// this thread.
 struct Collected {
   std::string text;
   int hidden = 0;  // depth inside <script> and <style>
 };
+thread_local Collected collected;
 
 std::string_view NameOf(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
 
-void OnStart(void* context, const xmlChar* name, const xmlChar**) {
-  auto& collected = *static_cast<Collected*>(context);
+void OnStart(void*, const xmlChar* name, const xmlChar**) {
   const std::string_view element = NameOf(name);
   if (IsHidden(element)) ++collected.hidden;
   if (element == "br" || IsBlock(element)) collected.text += ' ';
 }
 
-void OnEnd(void* context, const xmlChar* name) {
-  auto& collected = *static_cast<Collected*>(context);
+void OnEnd(void*, const xmlChar* name) {
   const std::string_view element = NameOf(name);
   if (IsHidden(element) && collected.hidden > 0) --collected.hidden;
   if (IsBlock(element)) collected.text += ' ';
 }
 
-void OnCharacters(void* context, const xmlChar* characters, int length) {
-  auto& collected = *static_cast<Collected*>(context);
+void OnCharacters(void*, const xmlChar* characters, int length) {
   if (collected.hidden == 0)
     collected.text.append(reinterpret_cast<const char*>(characters), length);
 }
 
 void Ignore(void*, const char*, ...) {}
 
+// One parser a thread, reused from field to field: it reports to the
+// callbacks above and builds no tree.
+htmlParserCtxtPtr Parser() {
+  struct Owned {
+    htmlParserCtxtPtr parser = nullptr;
+    ~Owned() {
+      if (parser) htmlFreeParserCtxt(parser);
+    }
+  };
+  thread_local Owned owned;
+  if (owned.parser == nullptr) {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+    owned.parser = htmlNewParserCtxt();
+    if (owned.parser == nullptr || owned.parser->sax == nullptr) throw std::bad_alloc();
+    htmlSAXHandler handler = {};
+    handler.startElement = OnStart;
+    handler.endElement = OnEnd;
+    handler.characters = OnCharacters;
+    handler.ignorableWhitespace = OnCharacters;
+    handler.cdataBlock = OnCharacters;
+    handler.warning = Ignore;
+    handler.error = Ignore;
+    handler.fatalError = Ignore;
+    *owned.parser->sax = handler;
+  }
+  return owned.parser;
+}
+
 // The text of `html` (valid UTF-8 without NUL) with its markup gone.
 std::string HtmlText(const std::string& html) {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-  const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
-      htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size())), htmlFreeParserCtxt);
-  if (!parser || parser->sax == nullptr) throw std::bad_alloc();
-  htmlSAXHandler handler = {};
-  handler.startElement = OnStart;
-  handler.endElement = OnEnd;
-  handler.characters = OnCharacters;
-  handler.ignorableWhitespace = OnCharacters;
-  handler.cdataBlock = OnCharacters;
-  handler.warning = Ignore;
-  handler.error = Ignore;
-  handler.fatalError = Ignore;
-  *parser->sax = handler;
-  Collected collected;
-  parser->userData = &collected;
-  htmlCtxtUseOptions(parser.get(), HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                       HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC |
-                                       XML_PARSE_HUGE);
-  xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
-  htmlParseDocument(parser.get());
+  htmlParserCtxtPtr parser = Parser();
+  collected = {};
+  htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                         HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
   return std::move(collected.text);
 }
 
@@ -195,13 +206,25 @@ std::string CollapsedWhiteSpace(std::string_view text) {
 }  // namespace
 
 std::u16string AnkiFieldText(std::string_view html) {
-  std::string text = ValidUtf8(html);
-  for (size_t nul = text.find('\0'); nul != std::string::npos; nul = text.find('\0', nul)) {
-    text.replace(nul, 1, kReplacement);
+  std::string text;
+  if (html.find_first_of("<&") == std::string_view::npos) {
+    // No markup: the passes below touch only ASCII, and the conversion to
+    // UTF-16 reads ill-formed UTF-8 as U+FFFD.
+    text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(html)));
+  } else {
+    // The parser stops at a NUL: it goes in as U+FFFD.
+    std::string valid;
+    for (const char c : ValidUtf8(html)) {
+      if (c == '\0') {
+        valid += "\xEF\xBF\xBD";
+      } else {
+        valid += c;
+      }
+    }
+    text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(HtmlText(valid))));
   }
-  if (text.find_first_of("<&") != std::string::npos) text = HtmlText(text);
-  text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(text)));
   std::u16string line = Utf8ToUtf16(text);
+  std::replace(line.begin(), line.end(), u'\0', u'\uFFFD');
   if (!IsQuickNfc(line)) line = ComposeNfc(line);
   return line;
 }

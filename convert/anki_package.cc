@@ -59,12 +59,18 @@ std::string AnkiPackageBaseName(std::string_view name) {
   return std::string(name);
 }
 
-std::vector<AnkiDeck> ReadAnkiPackage(std::string_view bytes, const MemoryFitsFn& fits) {
-  const ZipArchive archive(bytes);
-  const auto [member, compressed] = CollectionMember(archive, fits);
-  std::string database = archive.Read(member, fits);
+std::string ReadAnkiDatabase(std::string bytes, const MemoryFitsFn& fits) {
+  std::string database;
+  bool compressed = false;
+  {
+    const ZipArchive archive(bytes);
+    const auto [member, zstd] = CollectionMember(archive, fits);
+    database = archive.Read(member, fits);
+    compressed = zstd;
+  }
+  std::string().swap(bytes);
   if (compressed) database = InflateZstd(database, fits);
-  return ReadAnkiCollection(database);
+  return database;
 }
 
 Error UnreadableAnkiPackage(std::string_view path, std::string_view cause) {
