@@ -221,6 +221,30 @@ TEST(AnkiPackage, RealFolderAppearsWholeWithNothingHiddenLeft) {
   EXPECT_EQ(fiche.Line(4), u"to\u00A0go");
 }
 
+// A deck tree deeper than a path may be: the run stops, and the half-written
+// folder goes with everything in it.
+TEST(AnkiPackage, AFolderThatCannotBeWrittenWholeLeavesNothing) {
+  TempFolder folder;
+  std::string deep = "Langues";
+  for (int i = 0; i < 1500; ++i) deep += "::abc";
+  const TestCollection collection = {
+      {{1, "Default"}, {2, "Langues::Allemand"}, {3, deep}},
+      {{1, {"Hund", "chien"}, {{2}}}, {2, {"tief", "profond"}, {{3}}}}};
+  folder.Write("pkg.apkg", AnkiPackageBytes(1, collection));
+  PosixFileSystem file_system;
+  const CodePage& page = CodePage::Windows1252();
+  const ConvertSetup setup{file_system, page, AccentTable::For(page), Collation(), "/"};
+  std::string last;
+  EXPECT_TRUE(ErrorOf([&] { ConvertKvtmlFolder(folder.path(), setup, last); })
+                  .starts_with("Impossible de créer le dossier / Cannot create the folder: " +
+                               folder.path() + "/pkg/Langues/abc/abc/"));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{"pkg.apkg"});
+}
+
 TEST(AnkiFieldText, GivesTheTextAFieldShowsOnOneLine) {
   const struct {
     std::string html;
