@@ -125,17 +125,12 @@ class Database {
   }
 
   // Whether the schema holds an ordinary table `name` (not a view, not a
-  // virtual table).
+  // virtual table or one of its shadow tables), as SQLite itself tells it.
   bool HasTable(std::string_view name) {
     bool table = false;
     Select(
-        "SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE",
-        [&](sqlite3_stmt* row) {
-          const std::string_view type = Text(row, 0);
-          const std::string_view sql = Text(row, 1);
-          table = type == "table" && !sql.starts_with("CREATE VIRTUAL");
-        },
-        name);
+        "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE NOCASE",
+        [&](sqlite3_stmt* row) { table = Text(row, 0) == "table"; }, name);
     return table;
   }
 

@@ -73,7 +73,7 @@ constexpr const char* kNotesAndCards =
 
 }  // namespace
 
-std::string AnkiDatabaseBytes(int schema, const TestCollection& collection, bool notes_as_view) {
+std::string AnkiDatabaseBytes(int schema, const TestCollection& collection, NotesShape notes) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   Exec(db, kNotesAndCards);
@@ -131,9 +131,13 @@ std::string AnkiDatabaseBytes(int schema, const TestCollection& collection, bool
                    std::to_string(card.original_deck) + ", 0, '')");
     }
   }
-  if (notes_as_view) {
+  if (notes == NotesShape::kView) {
     Exec(db,
          "ALTER TABLE notes RENAME TO kept_notes; CREATE VIEW notes AS SELECT * FROM kept_notes");
+  } else if (notes == NotesShape::kVirtualTable) {
+    Exec(db,
+         "ALTER TABLE notes RENAME TO kept_notes;"
+         "CREATE VIRTUAL TABLE notes USING fts5(id, flds, content='kept_notes');");
   }
   sqlite3_int64 size = 0;
   unsigned char* data = sqlite3_serialize(db, "main", &size, 0);

@@ -34,10 +34,11 @@ struct TestCollection {
 };
 
 // The database of `collection` by schema 11 (decks as JSON in `col`) or 18
-// (the `decks` table with U+001F between name parts); with `notes_as_view`,
-// `notes` is a view of the table that holds them.
+// (the `decks` table with U+001F between name parts). `notes` is a table, or
+// else a view or a virtual table (FTS5) over the table that holds them.
+enum class NotesShape { kTable, kView, kVirtualTable };
 std::string AnkiDatabaseBytes(int schema, const TestCollection& collection,
-                              bool notes_as_view = false);
+                              NotesShape notes = NotesShape::kTable);
 
 // A zip archive of `members` (name, bytes), deflated.
 std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& members);

@@ -150,7 +150,8 @@ TEST(AnkiPackage, UnreadablePackageStopsTheRunAndWritesNothingForIt) {
   const std::string v1 = AnkiPackageBytes(1, shapes);
   std::string corrupt = AnkiDatabaseBytes(11, shapes);
   for (size_t i = 100; i < corrupt.size(); i += 7) corrupt[i] = '\xA5';
-  const std::string view = AnkiDatabaseBytes(11, shapes, true);
+  const std::string view = AnkiDatabaseBytes(11, shapes, NotesShape::kView);
+  const std::string virtual_table = AnkiDatabaseBytes(18, shapes, NotesShape::kVirtualTable);
   // The collection's member declares 100 bytes in both headers and inflates to far more.
   const std::string past_size =
       Patched(Patched(ZipBytes({{"collection.anki2", AnkiDatabaseBytes(11, shapes)}}), "PK\x03\x04",
@@ -169,6 +170,8 @@ TEST(AnkiPackage, UnreadablePackageStopsTheRunAndWritesNothingForIt) {
        "zstd frame: too large for the memory left"},
       {"corrupt database", ZipBytes({{"collection.anki2", corrupt}}), "database"},
       {"notes a view", ZipBytes({{"collection.anki2", view}}), "database: no table notes"},
+      {"notes a virtual table", ZipBytes({{"collection.anki2", virtual_table}}),
+       "database: no table notes"},
       {"no database", ZipBytes({{"collection.anki2", "hello"}}), "not an SQLite database"},
       {"no collection", ZipBytes({{"media", "{}"}}), "no member collection.anki2"},
       {"version 0", ZipBytes({{"meta", ""}, {"collection.anki2", "x"}}), "package version too new"},
