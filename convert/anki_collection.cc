@@ -54,34 +54,35 @@ class Database {
     // A database in WAL mode would look for its log: read it as one without.
     if (bytes[18] == 2) bytes[18] = 1;
     if (bytes[19] == 2) bytes[19] = 1;
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      throw std::bad_alloc();
-    }
+    sqlite3* opened = nullptr;
+    const int open =
+        sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(opened);  // closed by the member, even when this constructor throws
+    if (open != SQLITE_OK) throw std::bad_alloc();
     int done = 0;
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, &done);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_DQS_DML, 0, &done);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_DQS_DDL, 0, &done);
     const int length = static_cast<int>(std::clamp<uint64_t>(bytes.size(), 1 << 20, 1'000'000'000));
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length);
-    sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, 100'000);
-    sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, 200);
-    sqlite3_limit(db_, SQLITE_LIMIT_EXPR_DEPTH, 100);
-    sqlite3_limit(db_, SQLITE_LIMIT_COMPOUND_SELECT, 4);
-    sqlite3_limit(db_, SQLITE_LIMIT_VDBE_OP, 100'000);
-    sqlite3_limit(db_, SQLITE_LIMIT_FUNCTION_ARG, 8);
-    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100);
-    sqlite3_limit(db_, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
-    sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, 0);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_LENGTH, length);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_SQL_LENGTH, 100'000);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_COLUMN, 200);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_COMPOUND_SELECT, 4);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_VDBE_OP, 100'000);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_WORKER_THREADS, 0);
     work_.left = bytes.size() / 4 + 1'000'000;
-    sqlite3_progress_handler(db_, 1000, CountWork, &work_);
-    sqlite3_create_collation(db_, "unicase", SQLITE_UTF8, nullptr, CompareUnicase);
-    if (sqlite3_deserialize(db_, "main", reinterpret_cast<unsigned char*>(bytes.data()),
+    sqlite3_progress_handler(db_.get(), 1000, CountWork, &work_);
+    sqlite3_create_collation(db_.get(), "unicase", SQLITE_UTF8, nullptr, CompareUnicase);
+    if (sqlite3_deserialize(db_.get(), "main", reinterpret_cast<unsigned char*>(bytes.data()),
                             static_cast<sqlite3_int64>(bytes.size()),
                             static_cast<sqlite3_int64>(bytes.size()),
                             SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
@@ -93,20 +94,19 @@ class Database {
     // Pages are read where they lie in `bytes` rather than copied into a cache.
     Run(("PRAGMA mmap_size = " + std::to_string(bytes.size())).c_str());
   }
-  ~Database() { sqlite3_close(db_); }
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   [[noreturn]] void Fail() const {
     if (work_.left == 0) throw PackageFault("database: too much work for its size");
-    throw PackageFault(std::string("database: ") + sqlite3_errmsg(db_));
+    throw PackageFault(std::string("database: ") + sqlite3_errmsg(db_.get()));
   }
 
   // Runs `sql`, calling `row` for each row of its result.
   template <typename Row>
   void Select(const char* sql, Row row, std::string_view parameter = {}) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) Fail();
+    if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) Fail();
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     if (!parameter.empty()) {
       sqlite3_bind_text(raw, 1, parameter.data(), static_cast<int>(parameter.size()),
@@ -152,7 +152,7 @@ class Database {
   }
 
  private:
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_{nullptr, sqlite3_close};
   WorkBudget work_;
 };
 

@@ -6,6 +6,7 @@
 #include "convert/anki_field_text.h"
 #include "convert/anki_names.h"
 #include "fiche/fiche_lines.h"
+#include "fiche/nfc.h"
 #include "platform/error.h"
 #include "platform/free_name.h"
 #include "platform/path.h"
@@ -24,13 +25,13 @@ struct TreeFolder {
   FolderNames names;
 };
 
-// A deck part as a title line: line ends as blanks.
+// A deck part as a title line: line ends as blanks, composed to NFC.
 std::u16string TitleOf(std::string_view part) {
-  std::u16string title = Utf8ToUtf16(ValidUtf8(part));
+  std::u16string title = Utf8ToUtf16(part);
   for (char16_t& unit : title) {
     if (unit == u'\r' || unit == u'\n' || unit == u'\u2028') unit = u' ';
   }
-  return title;
+  return ComposeNfc(title);
 }
 
 class TreeWriter {
