@@ -91,11 +91,23 @@ htmlParserCtxtPtr Parser() {
   return owned.parser;
 }
 
-// The text of `html` (valid UTF-8 without NUL) with its markup gone.
+// The UTF-8 byte order mark, which makes the parser read the bytes as UTF-8
+// as they are; named as an encoding, UTF-8 would be copied through a
+// converter.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Around a field: the parser opens a paragraph of its own for text outside
+// any element ("<b>Hund</b>e" would be "Hund" and a paragraph "e"), never
+// inside one; no field closes this element, as none opens it.
+constexpr std::string_view kFieldStart = "<quillane-field>";
+constexpr std::string_view kFieldEnd = "</quillane-field>";
+
+// The text of `html` (kUtf8Mark and kFieldStart, then valid UTF-8 without NUL,
+// then kFieldEnd) with its markup gone.
 std::string HtmlText(const std::string& html) {
   htmlParserCtxtPtr parser = Parser();
   collected = {};
-  htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+  htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr, nullptr,
                      HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                          HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
   return std::move(collected.text);
@@ -128,6 +140,7 @@ size_t ClozeOpener(std::string_view text) {
 
 // `text` with each cloze replaced by its answer, inner ones first, in one pass.
 std::string WithClozeAnswers(std::string_view text) {
+  if (text.find("{{c") == std::string_view::npos) return std::string(text);
   struct Open {
     size_t start;  // where its answer begins in `out`
     size_t hint;   // where its "::" hint begins in `out`, or npos
@@ -198,7 +211,14 @@ std::string CollapsedWhiteSpace(std::string_view text) {
     }
     if (blank) out += ' ';
     blank = false;
-    out += text[at++];
+    // The characters up to the next that may begin white space, at once.
+    size_t end = at + 1;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' &&
+           text[end] != '\xC2' && text[end] != '\xE2') {
+      ++end;
+    }
+    out.append(text, at, end - at);
+    at = end;
   }
   return out;
 }
@@ -212,14 +232,21 @@ std::u16string AnkiFieldText(std::string_view html) {
     // UTF-16 reads ill-formed UTF-8 as U+FFFD.
     text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(html)));
   } else {
+    std::string valid(kUtf8Mark);
+    valid += kFieldStart;
+    valid += ValidUtf8(html);
+    valid += kFieldEnd;
     // The parser stops at a NUL: it goes in as U+FFFD.
-    std::string valid;
-    for (const char c : ValidUtf8(html)) {
-      if (c == '\0') {
-        valid += "\xEF\xBF\xBD";
-      } else {
-        valid += c;
+    if (valid.find('\0') != std::string::npos) {
+      std::string with;
+      for (const char c : valid) {
+        if (c == '\0') {
+          with += "\xEF\xBF\xBD";
+        } else {
+          with += c;
+        }
       }
+      valid.swap(with);
     }
     text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(HtmlText(valid))));
   }
