@@ -98,9 +98,9 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Around a field: the parser opens a paragraph of its own for text outside
 // any element ("<b>Hund</b>e" would be "Hund" and a paragraph "e"), never
-// inside one; no field closes this element, as none opens it.
-constexpr std::string_view kFieldStart = "<quillane-field>";
-constexpr std::string_view kFieldEnd = "</quillane-field>";
+// inside the body; an element it knows costs it no error report.
+constexpr std::string_view kFieldStart = "<body>";
+constexpr std::string_view kFieldEnd = "</body>";
 
 // The text of `html` (kUtf8Mark and kFieldStart, then valid UTF-8 without NUL,
 // then kFieldEnd) with its markup gone.

@@ -261,7 +261,8 @@ TEST(AnkiFieldText, GivesTheTextAFieldShowsOnOneLine) {
       {"<b>Hund</b>e <i>r</i>\xC3\xA9"
        "el",
        u"Hunde réel"},
-      {"a</div>b</p>c</quillane>d", u"abcd"},
+      {"a</div>b</p>c</span>d", u"abcd"},
+      {"<html><body>page</body></html>", u"page"},
       {"a&nbsp;b &amp; &lt;c&gt; &#233;&#x20AC; &eacute;", u"a\u00A0b & <c> é€ é"},
       {"un<br>deux<br/>trois", u"un deux trois"},
       {"<div>un</div><div>deux</div>trois<p>quatre</p>", u"un deux trois quatre"},
