@@ -121,6 +121,25 @@ TEST(AnkiPackage, EveryVersionGivesTheDecksAsFoldersOfFiches) {
   }
 }
 
+TEST(AnkiPackage, EachNoteGoesToTheDeckOfItsFirstCardThatADeckOwns) {
+  const TestCollection collection = {{{1, "Default"}, {2, "Normal"}, {3, "Filtré", true}},
+                                     {{10, {"sans carte", "x"}, {}},
+                                      {11, {"deck inconnu", "y"}, {{99}}},
+                                      {12, {"filtré sans origine", "z"}, {{3}, {2}}},
+                                      {13, {"filtré seulement", "w"}, {{3}}},
+                                      {14, {"deux decks", "v"}, {{2}, {1}}}}};
+  for (int version : {1, 3}) {
+    Tree tree;
+    tree.Write("p.apkg", AnkiPackageBytes(version, collection));
+    EXPECT_EQ(tree.Convert(), "(no error)");
+    EXPECT_EQ(tree.Fiches(kFolder + "/p"),
+              (std::map<std::string, Lines>{
+                  {"Default.fic", {u"Default", u"deck inconnu", u"y"}},
+                  {"Normal.fic", {u"Normal", u"filtré sans origine", u"z", u"deux decks", u"v"}}}))
+        << version;
+  }
+}
+
 TEST(AnkiPackage, PackagesAndKvtmlFilesConvertInNameOrderUnderFreeNames) {
   Tree tree;
   const TestCollection one = {{{1, "Default"}}, {{1, {"a", "b"}, {{1}}}}};
