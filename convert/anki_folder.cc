@@ -1,7 +1,12 @@
 #include "convert/anki_folder.h"
 
+#include <algorithm>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "convert/anki_field_text.h"
 #include "convert/anki_names.h"
@@ -34,6 +39,45 @@ std::u16string TitleOf(std::string_view part) {
   return ComposeNfc(title);
 }
 
+// The saved form of `deck`'s fiche: its title, then its notes' fields as text.
+std::string FicheBytes(const AnkiDeck& deck) {
+  FicheLines fiche;
+  fiche.Append(TitleOf(deck.path.back()));
+  for (const AnkiNote& note : deck.notes) {
+    fiche.Append(AnkiFieldText(note.term));
+    fiche.Append(AnkiFieldText(note.translation));
+  }
+  return fiche.Bytes();
+}
+
+// The fiches of `decks`, made on a few threads ahead of the one that writes
+// them, handed out in order: at most that few are held at once.
+class FicheMaker {
+ public:
+  explicit FicheMaker(const std::vector<AnkiDeck>& decks)
+      : decks_(decks), ahead_(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) {}
+
+  std::string Next() {
+    while (started_ < decks_.size() && made_.size() < ahead_) {
+      const AnkiDeck& deck = decks_[started_++];
+      try {
+        made_.push_back(std::async(std::launch::async, FicheBytes, std::cref(deck)));
+      } catch (const std::system_error&) {  // no thread to be had: made here, when asked
+        made_.push_back(std::async(std::launch::deferred, FicheBytes, std::cref(deck)));
+      }
+    }
+    std::string bytes = made_.front().get();
+    made_.pop_front();
+    return bytes;
+  }
+
+ private:
+  const std::vector<AnkiDeck>& decks_;
+  const size_t ahead_;
+  size_t started_ = 0;
+  std::deque<std::future<std::string>> made_;  // waited for when it goes
+};
+
 class TreeWriter {
  public:
   TreeWriter(FileSystem& file_system, const Folder& root, std::string shown_root)
@@ -42,8 +86,8 @@ class TreeWriter {
                      TreeFolder{"", FolderNames(file_system.NameLimit(root))});
   }
 
-  // Writes the fiche of `deck`; returns its path below the root.
-  std::string Write(const AnkiDeck& deck) {
+  // Writes `bytes` as the fiche of `deck`; returns its path below the root.
+  std::string Write(const AnkiDeck& deck, std::string_view bytes) {
     std::vector<std::string> parts;
     TreeFolder* parent = &folders_.at(parts);
     for (size_t i = 0; i + 1 < deck.path.size(); ++i) {
@@ -53,18 +97,12 @@ class TreeWriter {
         found = folders_.emplace(parts, MakeFolder(*parent, parts.back())).first;
       parent = &found->second;
     }
-    FicheLines fiche;
-    fiche.Append(TitleOf(deck.path.back()));
-    for (const AnkiNote& note : deck.notes) {
-      fiche.Append(AnkiFieldText(note.term));
-      fiche.Append(AnkiFieldText(note.translation));
-    }
     std::unique_ptr<Folder> opened;
     const Folder& folder = parent->relative.empty() ? root_ : *(opened = Open(parent->relative));
     std::string name = parent->names.Take(deck.path.back(), kFicheEnding);
     if (name.empty()) throw CannotCreateFile(Shown(parent->relative, deck.path.back()));
     name.resize(name.size() - kFicheEnding.size());
-    name = CreateUnderFreeName(file_system_, folder, name, kFicheEnding, fiche.Bytes());
+    name = CreateUnderFreeName(file_system_, folder, name, kFicheEnding, bytes);
     return parent->relative.empty() ? name : parent->relative + "/" + name;
   }
 
@@ -107,7 +145,8 @@ AnkiFolder WriteAnkiFolder(FileSystem& file_system, const Folder& folder, const 
   if (!pending) throw CannotCreateFolder(JoinPath(folder.path(), base));
   AnkiFolder written;
   TreeWriter writer(file_system, pending->folder(), JoinPath(folder.path(), base));
-  for (const AnkiDeck& deck : decks) written.fiches.push_back(writer.Write(deck));
+  FicheMaker maker(decks);
+  for (const AnkiDeck& deck : decks) written.fiches.push_back(writer.Write(deck, maker.Next()));
 
   const size_t limit = file_system.NameLimit(folder);
   for (size_t pluses = 0; pluses < limit; ++pluses) {

@@ -18,7 +18,8 @@ struct AnkiFolder {
 // Writes `decks` as the new folder `base` of `folder`: one fiche per deck, in
 // folders that follow the deck names' parts, each fiche titled by the last
 // part and holding a term line and a translation line per note
-// (AnkiFieldText), in FicheLines' saved form. Names are made usable and kept
+// (AnkiFieldText), in FicheLines' saved form; the fiches' texts are made on up
+// to four threads, a few decks ahead of the writing. Names are made usable and kept
 // apart by FolderNames, deck by deck in the order given. The folder is filled
 // under a hidden name and then named, never replacing anything, by the "+"
 // rule (base, base+, base++..., cut short as CreateUnderFreeName cuts; a file
