@@ -21,11 +21,8 @@ std::string UsableText(std::string_view text) {
       usable += c;
     }
   }
-  if (usable.empty()) {
-    usable = "_";
-  } else if (usable[0] == '.') {
-    usable[0] = '_';
-  }
+  // As exported names are made visible: "_" before an empty or hidden name.
+  if (usable.empty() || usable[0] == '.') usable.insert(0, 1, '_');
   return usable;
 }
 

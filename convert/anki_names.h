@@ -16,8 +16,8 @@ class FolderNames {
   explicit FolderNames(size_t limit) : limit_(limit) {}
 
   // A new name for `text` + `ending`, and takes it: ill-formed UTF-8 as
-  // U+FFFD; "/" as "／" (U+FF0F) and NUL as "_"; a leading "." as "_" (so "."
-  // and ".." too, and nothing is hidden); an empty text "_"; then, as a
+  // U+FFFD; "/" as "／" (U+FF0F) and NUL as "_"; "_" before an empty text or
+  // one that begins with "." (".." gives "_..", and nothing is hidden); then, as a
   // fiche's name is (CreateUnderFreeName), cut short at a character so that it
   // fits the limit with its "+"s and `ending`, and given "+" until it differs
   // from every name taken before, letter case and composition ignored (NFC,

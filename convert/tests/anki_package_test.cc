@@ -332,9 +332,9 @@ TEST(FolderNames, MakesDeckPartsUsableAndApart) {
       {"a/b", "",
        "a\xEF\xBC\x8F"
        "b"},
-      {".", "", "_"},
-      {"..", "", "_."},
-      {".cache", "", "_cache"},
+      {".", "", "_."},
+      {"..", "", "_.."},
+      {".cache", "", "_.cache"},
       {"", ".fic", "_.fic"},
       {std::string("n\0l", 3), "", "n_l"},
       {"\xC3\xA9t\xC3\xA9", "", "\xC3\xA9t\xC3\xA9"},
