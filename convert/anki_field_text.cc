@@ -2,11 +2,8 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
