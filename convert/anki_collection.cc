@@ -239,12 +239,12 @@ std::vector<AnkiDeck> ReadAnkiCollection(std::string& bytes) {
     }
     const std::string_view fields = Database::Text(row, 1);
     const size_t first_end = fields.find('\x1f');
-    AnkiNote& added = deck.notes.emplace_back();
-    added.term = fields.substr(0, first_end);
+    std::string_view translation;
     if (first_end != std::string_view::npos) {
-      const std::string_view rest = fields.substr(first_end + 1);
-      added.translation = rest.substr(0, rest.find('\x1f'));
+      translation = fields.substr(first_end + 1);
+      translation = translation.substr(0, translation.find('\x1f'));
     }
+    deck.AddNote(fields.substr(0, first_end), translation);
   });
   std::vector<AnkiDeck> result;
   result.reserve(decks.size());

@@ -6,21 +6,37 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillane {
 
-// One note's first two fields as stored (HTML, UTF-8 as far as the database
-// holds it); the second is empty for a note type of one field.
-struct AnkiNote {
-  std::string term;
-  std::string translation;
-};
-
-struct AnkiDeck {
+// A deck and its notes' first two fields as stored (HTML, UTF-8 as far as the
+// database holds it), by note id: the order of creation. The fields lie one
+// after another in one text, so that a note costs no allocation of its own.
+class AnkiDeck {
+ public:
   int64_t id = 0;
   std::vector<std::string> path;  // the deck name's parts, from the top deck down
-  std::vector<AnkiNote> notes;    // by note id: the order of creation
+
+  size_t NoteCount() const { return ends_.size() / 2; }
+  std::string_view Term(size_t note) const { return Field(2 * note); }
+  // Empty for a note type of one field.
+  std::string_view Translation(size_t note) const { return Field(2 * note + 1); }
+  void AddNote(std::string_view term, std::string_view translation) {
+    fields_ += term;
+    ends_.push_back(fields_.size());
+    fields_ += translation;
+    ends_.push_back(fields_.size());
+  }
+
+ private:
+  std::string_view Field(size_t i) const {
+    const size_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(fields_).substr(start, ends_[i] - start);
+  }
+  std::string fields_;
+  std::vector<size_t> ends_;  // where each field ends in `fields_`
 };
 
 // The decks that hold notes, by deck id, each with its notes. A note belongs

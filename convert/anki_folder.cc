@@ -43,9 +43,9 @@ std::u16string TitleOf(std::string_view part) {
 std::string FicheBytes(const AnkiDeck& deck) {
   FicheLines fiche;
   fiche.Append(TitleOf(deck.path.back()));
-  for (const AnkiNote& note : deck.notes) {
-    fiche.Append(AnkiFieldText(note.term));
-    fiche.Append(AnkiFieldText(note.translation));
+  for (size_t note = 0; note < deck.NoteCount(); ++note) {
+    fiche.Append(AnkiFieldText(deck.Term(note)));
+    fiche.Append(AnkiFieldText(deck.Translation(note)));
   }
   return fiche.Bytes();
 }
