@@ -55,9 +55,10 @@ const CommandSyntax kConvertSyntax{
     .name = "convert",
     .synopses = {"[--] [FOLDER]"},
     .help =
-        "turns every KVTML file of FOLDER into a fiche beside it, as Cardmill\n"
-        "does; prints the path of each fiche written. FOLDER defaults to the\n"
-        "current folder.\n",
+        "turns every KVTML file of FOLDER into a fiche beside it, and every Anki\n"
+        "package (.apkg, .colpkg) into a folder of fiches, a fiche a deck, as\n"
+        "Cardmill does; prints the path of each fiche written. FOLDER defaults\n"
+        "to the current folder.\n",
     .value_options = {},
     .operands = {{"FOLDER", "DOSSIER"}},
     .required = 0,

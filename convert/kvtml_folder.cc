@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "convert/anki_convert.h"
+#include "convert/anki_package.h"
 #include "convert/in_order_work.h"
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
@@ -32,11 +34,12 @@ bool EndsWithKvtml(std::string_view name) {
 }
 
 bool IsVisibleKvtmlName(std::string_view name) {
-  return !name.starts_with('.') && EndsWithKvtml(name);
+  return !name.starts_with('.') && (EndsWithKvtml(name) || IsAnkiPackageName(name));
 }
 
 // A file of the folder made into the bytes of its fiche, or why it could not be.
 struct ConvertedFile {
+  bool package = false;  // an Anki package, converted when its turn comes
   std::string fiche;
   bool read_as_code_page = false;  // a KVTML version 2 file read in the code page
   std::exception_ptr failure;      // the error that ends the run at this file
@@ -80,6 +83,10 @@ std::optional<ConvertedFile> ConvertFile(const Folder& folder, const std::string
                                          const ConvertSetup& setup, bool alone,
                                          FileBuffers& buffers) {
   ConvertedFile converted;
+  if (IsAnkiPackageName(name)) {
+    converted.package = true;
+    return converted;
+  }
   try {
     converted.fiche =
         ReadKvtmlFiche(folder, name, setup, alone, converted.read_as_code_page, buffers).Bytes();
@@ -166,6 +173,13 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
       [&](size_t i, ConvertedFile& converted) {
         if (observer.progress) observer.progress(i + 1, total);
         if (converted.failure) std::rethrow_exception(converted.failure);
+        if (converted.package) {
+          for (std::string& fiche : ConvertAnkiPackage(setup.file_system, *folder, names[i])) {
+            report.fiches.push_back(std::move(fiche));
+            if (observer.fiche_written) observer.fiche_written(report.fiches.back());
+          }
+          return;
+        }
         if (converted.read_as_code_page && observer.read_as_code_page) {
           observer.read_as_code_page(JoinPath(folder->path(), names[i]));
         }

@@ -59,9 +59,9 @@ std::optional<std::string> ChooseKvtmlFolder(FileSystem& file_system, std::strin
                                              std::string_view current_folder);
 
 // The names (file system bytes) of the regular, non-hidden files of `folder`
-// whose names end in ".kvtml", letter case ignored; symbolic links count by what
-// they point to (a dangling link is not listed). Sorted by Collation::SortNames.
-// A folder that cannot be read lists nothing.
+// whose names end in ".kvtml", ".apkg" or ".colpkg", letter case ignored; symbolic links count by
+// what they point to (a dangling link is not listed). Sorted by Collation::SortNames. A folder that
+// cannot be read lists nothing.
 std::vector<std::string> ListKvtmlNames(FileSystem& file_system, const Folder& folder,
                                         const Collation& collation);
 
@@ -76,7 +76,8 @@ std::string KvtmlBaseName(std::string_view name);
 // afresh by every run. The fiches are made on `setup.threads` threads, a few
 // files ahead of the one written, and written one by one in name order, as if
 // by one thread. For each name in order: read the KVTML file's bytes
-// once; a version 2 file is read as XML by ReadKvtmlVersion2, any other is
+// once; an Anki package becomes a folder of fiches (ConvertAnkiPackage, whose
+// failures end the run too); a version 2 file is read as XML by ReadKvtmlVersion2, any other is
 // decoded as a fiche is (FicheLines::Decode) and scanned by ConvertKvtmlLines;
 // write the fiche as base name + "+"... + ".fic", adding "+" while a file (not
 // a folder) of that name exists. A fiche is created

@@ -169,8 +169,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${QUILLANE_PACKAGING_DIR}/remove-comments.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries' packages, found by dpkg-shlibdeps: ICU, Qt for the windows, and
-# libinih1 for the settings.
+# The libraries' packages, found by dpkg-shlibdeps: ICU, Qt for the windows,
+# libinih1 for the settings, and libzip4, libzstd1, libsqlite3-0 and libxml2 for
+# Anki packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)  # opens fiches and the web page
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)  # Arial's metrics for the windows

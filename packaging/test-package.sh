@@ -30,6 +30,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *xdg-utils* ]] || fail "Depends lacks xdg-utils: $depends"
 [[ $depends == *libicu* ]] || fail "Depends lacks the ICU library (dpkg-shlibdeps): $depends"
 [[ $depends == *libinih1* ]] || fail "Depends lacks inih, the settings reader: $depends"
+for library in libzip4 libzstd1 libsqlite3-0 libxml2; do
+  [[ $depends == *$library* ]] || fail "Depends lacks $library, a reader of Anki packages: $depends"
+done
 
 # Debian's own checks, info tags included: no error, no warning, and the programs
 # built with Debian's hardening flags. A known false positive is overridden in

@@ -361,3 +361,69 @@ std::unique_ptr<PendingFile> FakeFileSystem::StartNewFile(const Folder& folder) 
 }
 
 }  // namespace quillane
+
+namespace quillane {
+
+// A hidden folder of the fake, moved with everything below it when placed.
+class FakePendingFolder : public PendingFolder {
+ public:
+  FakePendingFolder(FakeFileSystem& file_system, std::string real_parent, std::string name,
+                    std::unique_ptr<Folder> folder)
+      : file_system_(file_system),
+        real_parent_(std::move(real_parent)),
+        name_(std::move(name)),
+        folder_(std::move(folder)) {}
+  ~FakePendingFolder() override {
+    if (!placed_) file_system_.Remove(ChildPath(real_parent_, name_));
+  }
+  const Folder& folder() const override { return *folder_; }
+  NewFileResult Place(const std::string& name) override {
+    std::lock_guard lock(file_system_.mutex_);
+    auto& nodes = file_system_.nodes_;
+    const std::string to = ChildPath(real_parent_, name);
+    if (nodes.count(to) != 0) return NewFileResult::kTaken;
+    const std::string from = ChildPath(real_parent_, name_);
+    std::map<std::string, FakeFileSystem::Node> moved;
+    for (auto it = nodes.lower_bound(from); it != nodes.end();) {
+      if (it->first != from && !it->first.starts_with(from + "/")) {
+        if (it->first > from + "/") break;
+        ++it;
+        continue;
+      }
+      moved.emplace(to + it->first.substr(from.size()), it->second);
+      it = nodes.erase(it);
+    }
+    nodes.merge(moved);
+    placed_ = true;
+    return NewFileResult::kWritten;
+  }
+
+ private:
+  FakeFileSystem& file_system_;
+  std::string real_parent_;
+  std::string name_;
+  std::unique_ptr<Folder> folder_;
+  bool placed_ = false;
+};
+
+std::unique_ptr<PendingFolder> FakeFileSystem::StartNewFolder(const Folder& folder) {
+  std::string name;
+  {
+    std::lock_guard lock(mutex_);
+    const std::string& real_path = RealPathOf(folder);
+    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+    name = ".quillane-fake-" + std::to_string(pending_folders_++) + ".tmp";
+    nodes_[ChildPath(real_path, name)] = {Node::kFolder, {}};
+  }
+  std::unique_ptr<Folder> inside =
+      NewFolder(ChildPath(folder.path(), name), ChildPath(RealPathOf(folder), name));
+  return std::make_unique<FakePendingFolder>(*this, RealPathOf(folder), std::move(name),
+                                             std::move(inside));
+}
+
+bool FakeFileSystem::MemoryFits(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  return bytes <= memory_room_;
+}
+
+}  // namespace quillane

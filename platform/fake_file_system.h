@@ -78,6 +78,9 @@ class FakeFileSystem : public FileSystem {
                               std::string_view bytes) override;
   size_t NameLimit(const Folder&) override { return name_limit_; }
   std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
+  // Pending folders lie under ".quillane-fake-N.tmp" until placed.
+  std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) override;
+  bool MemoryFits(uint64_t bytes) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
   size_t HandlesLeft() override;
   bool OpensWait(const std::string&) override { return opens_wait_; }
@@ -110,6 +113,8 @@ class FakeFileSystem : public FileSystem {
   std::function<void(const std::string&)> after_list_;
   size_t name_limit_ = 255;
   std::vector<std::string> calls_;
+  unsigned pending_folders_ = 0;
+  friend class FakePendingFolder;
   uint64_t memory_room_ = UINT64_MAX;
   // Open folders share it, so that they may outlive the fake.
   std::shared_ptr<FakeHandles> handles_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/new_file.h"
+#include "platform/new_folder.h"
 #include "platform/read_file.h"
 
 namespace quillane {
@@ -151,6 +152,15 @@ class FileSystem {
   // complete (see PendingFile), never replacing anything. Null when it cannot
   // be created. The folder must stay open while the file is pending.
   virtual std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) = 0;
+
+  // Starts a new folder in `folder`, filled under a hidden name and named
+  // whole when complete (see PendingFolder), never replacing anything. Null
+  // when it cannot be created. The folder must stay open while it is pending.
+  virtual std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) = 0;
+
+  // True when `bytes` more fit in the memory this process can still take (the
+  // rule by which whole files are read, see ReadFileInto).
+  virtual bool MemoryFits(uint64_t bytes) = 0;
 
   // The process's working folder; nothing when it cannot be read (removed, or
   // no permission on the way up).

@@ -11,13 +11,6 @@ namespace quillane {
 
 namespace {
 
-// The first `size` bytes of `text` at most, cut before a whole UTF-8 character.
-std::string_view CutAtCharacter(std::string_view text, size_t size) {
-  if (text.size() <= size) return text;
-  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-  return text.substr(0, size);
-}
-
 // Puts a file under the first free name of the series with `put` (one name,
 // the result of CreateNewFile or PendingFile::Place) and returns the name. The
 // base is cut short where the name would pass the folder's name limit.
@@ -50,6 +43,12 @@ std::string PutUnderFreeName(FileSystem& file_system, const Folder& folder, cons
 
 std::string VisibleBase(std::string_view base) {
   return (base.empty() || base.front() == '.' ? "_" : "") + std::string(base);
+}
+
+std::string_view CutAtCharacter(std::string_view text, size_t size) {
+  if (text.size() <= size) return text;
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  return text.substr(0, size);
 }
 
 std::string CreateUnderFreeName(FileSystem& file_system, const Folder& folder,

@@ -10,6 +10,9 @@
 
 namespace quillane {
 
+// The first `size` bytes of `text` at most, cut before a whole UTF-8 character.
+std::string_view CutAtCharacter(std::string_view text, size_t size);
+
 // Creates the file `base` + "+"... + `ending` in `folder` holding exactly
 // `bytes`, adding "+" to the base while something that is not a folder has the
 // name, and returns the name written. Where a name would be longer than the

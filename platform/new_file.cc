@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/file_descriptor.h"
+#include "platform/new_folder.h"
 
 namespace quillane {
 
@@ -32,11 +33,14 @@ volatile sig_atomic_t armed = 0;
 
 void RemovePendingAndDie(int signal_number) {
   if (armed) unlinkat(pending_folder, pending_name, 0);
+  RemovePendingFolderOnSignal();
   ::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-void InstallHandlers() {
+}  // namespace
+
+void InstallCleanupHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int signal_number : kCleanupSignals) {
@@ -51,6 +55,8 @@ void InstallHandlers() {
     }
   });
 }
+
+namespace {
 
 // Creates a new hidden file in the folder (hidden, so no listing takes it in);
 // returns its descriptor and sets `name`, or -1.
@@ -280,7 +286,7 @@ std::unique_ptr<PendingFile> StartNewFile(int folder_fd, PlaceMethod first_metho
 }
 
 RemoveOnSignal::RemoveOnSignal(int folder_fd, const std::string& name) {
-  InstallHandlers();
+  InstallCleanupHandlers();
   armed = 0;
   pending_folder = folder_fd;
   const size_t length = std::min(name.size(), sizeof pending_name - 1);

@@ -70,6 +70,11 @@ class RemoveOnSignal {
   RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
 };
 
+// Installs, once, the handlers of the signals above that remove what is
+// pending (a new file's temporary name, a pending folder) before the process
+// ends; signals whose action is not the default are left alone.
+void InstallCleanupHandlers();
+
 }  // namespace quillane
 
 #endif  // QUILLANE_PLATFORM_NEW_FILE_H_

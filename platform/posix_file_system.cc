@@ -236,6 +236,34 @@ std::unique_ptr<PendingFile> PosixFileSystem::StartNewFile(const Folder& folder)
   return quillane::StartNewFile(FdOf(folder));
 }
 
+namespace {
+
+class PosixPendingFolder : public PendingFolder {
+ public:
+  PosixPendingFolder(std::unique_ptr<HiddenFolder> hidden, std::unique_ptr<Folder> folder)
+      : hidden_(std::move(hidden)), folder_(std::move(folder)) {}
+  const Folder& folder() const override { return *folder_; }
+  NewFileResult Place(const std::string& name) override { return hidden_->Place(name); }
+
+ private:
+  std::unique_ptr<HiddenFolder> hidden_;
+  std::unique_ptr<Folder> folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFolder> PosixFileSystem::StartNewFolder(const Folder& folder) {
+  if (ChildPath(folder.path(), ".quillane-0000000000-0000000000.tmp").size() >= PATH_MAX) {
+    return nullptr;
+  }
+  std::unique_ptr<HiddenFolder> hidden = HiddenFolder::Create(FdOf(folder));
+  if (!hidden) return nullptr;
+  std::unique_ptr<Folder> inside =
+      MakeFolder(ChildPath(folder.path(), hidden->name()), fcntl(hidden->fd(), F_DUPFD_CLOEXEC, 0));
+  if (!inside) return nullptr;
+  return std::make_unique<PosixPendingFolder>(std::move(hidden), std::move(inside));
+}
+
 std::optional<std::string> PosixFileSystem::WorkingFolder() {
   std::string buffer(256, '\0');
   for (;;) {

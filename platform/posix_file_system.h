@@ -34,6 +34,8 @@ class PosixFileSystem : public FileSystem {
                               std::string_view bytes) override;
   size_t NameLimit(const Folder& folder) override;
   std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
+  std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) override;
+  bool MemoryFits(uint64_t bytes) override { return memory_.Fits(bytes); }
   std::optional<std::string> WorkingFolder() override;
   // The soft RLIMIT_NOFILE less the descriptors of /proc/self/fd.
   size_t HandlesLeft() override;

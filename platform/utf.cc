@@ -11,21 +11,27 @@
 namespace quillane {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
+  // A UTF-8 text never has more UTF-16 units than bytes.
+  std::u16string out(utf8.size(), u'\0');
+  char16_t* o = out.data();
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
   const int32_t length = static_cast<int32_t>(utf8.size());
   for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      *o++ = s[i++];
+      continue;
+    }
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) c = 0xFFFD;
     if (c <= 0xFFFF) {
-      out += static_cast<char16_t>(c);
+      *o++ = static_cast<char16_t>(c);
     } else {
-      out += static_cast<char16_t>(U16_LEAD(c));
-      out += static_cast<char16_t>(U16_TRAIL(c));
+      *o++ = static_cast<char16_t>(U16_LEAD(c));
+      *o++ = static_cast<char16_t>(U16_TRAIL(c));
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -8,7 +8,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fiche_load_fuzzer kvtml_lines_fuzzer matcher_fuzzer kvtml2_fuzzer settings_fuzzer
-                                    result_list_fuzzer)
+                                    result_list_fuzzer anki_field_text_fuzzer anki_collection_fuzzer)
 build=${FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libicu-dev libinih-dev qt6-base-dev qt6-svg-dev libexpat1-dev
+  libzip-dev libzstd-dev libsqlite3-dev libxml2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation2 xvfb xauth
   ripgrep hyperfine libxml2-utils

@@ -19,6 +19,7 @@
 #include "desktop/drive_selector.h"
 #include "desktop/error_box.h"
 #include "desktop/folder_tree.h"
+#include "testing/anki_package_builder.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/qt_print.h"
 #include "testing/recording_launcher.h"
@@ -200,6 +201,24 @@ TEST_F(WindowTest, AKvtmlFileThatCannotBeReadShowsTheErrorAndKeepsTheGauge) {
   EXPECT_TRUE(fs::exists(work_ + "/a.fic"));  // written before the failure: stays
   EXPECT_FALSE(fs::exists(work_ + "/c.fic"));
   EXPECT_EQ(form_->TntEdit1->text(), Q(work_));
+}
+
+TEST_F(WindowTest, PackagesConvertBesideKvtmlFilesAndAnUnreadableOneShowsTheError) {
+  const TestCollection deck = {{{1, "Langues::Allemand"}}, {{1, {"<b>Hund</b>", "chien"}, {{1}}}}};
+  temp_.Write("Mes Fiches Été/a.apkg", AnkiPackageBytes(3, deck));
+  temp_.Write("Mes Fiches Été/b.kvtml", kKvtml);
+  temp_.Write("Mes Fiches Été/c.APKG", "PK\x03\x04 cut short");
+  temp_.Write("Mes Fiches Été/d.kvtml", kKvtml);
+  PaintRecorder recorder(form_->Gauge1);
+  QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+  EXPECT_THAT(recorder.painted, testing::IsSupersetOf({"25%", "50%", "75%"}));
+  EXPECT_EQ(form_->Gauge1->Text(), "75%");
+  EXPECT_THAT(boxes_, ElementsAre(Q("Paquet Anki illisible / Unreadable Anki package: " + work_ +
+                                    "/c.APKG (zip archive: Not a zip archive)")));
+  EXPECT_TRUE(fs::exists(work_ + "/a/Langues/Allemand.fic"));
+  EXPECT_TRUE(fs::exists(work_ + "/b.fic"));
+  EXPECT_FALSE(fs::exists(work_ + "/c"));
+  EXPECT_FALSE(fs::exists(work_ + "/d.fic"));
 }
 
 // A click on a label, or the press action that screen readers offer for it,

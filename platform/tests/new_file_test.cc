@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "platform/new_folder.h"
 #include "testing/temp_folder.h"
 
 namespace quillane {
@@ -138,6 +141,23 @@ TEST(WriteNewFileKillTest, AKilledWriterLeavesNoTemporaryName) {
   }
 }
 
+// Runs `arm_and_raise` (given the folder's descriptor, it arms a removal and
+// raises `signal_number`) in a child process, and expects the signal to end
+// it with nothing but keep.fic left in the folder.
+void ExpectOnlyKeptAfterSignal(int signal_number, const TempFolder& folder,
+                               const std::function<void(int fd)>& arm_and_raise) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(signal_number, SIG_DFL);
+    arm_and_raise(open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"keep.fic"}) << signal_number;
+}
+
 // On file systems without unnamed files, the temporary name goes with the
 // process when one of the usual signals ends it.
 TEST(RemoveOnSignalTest, TheFileGoesWhenASignalEndsTheProcess) {
@@ -145,19 +165,49 @@ TEST(RemoveOnSignalTest, TheFileGoesWhenASignalEndsTheProcess) {
     TempFolder folder;
     folder.Write(".quillane-1-0.tmp", "half");
     folder.Write("keep.fic", "kept");
-    const pid_t child = fork();
-    if (child == 0) {
-      signal(signal_number, SIG_DFL);
-      const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ExpectOnlyKeptAfterSignal(signal_number, folder, [&](int fd) {
       const RemoveOnSignal guard(fd, ".quillane-1-0.tmp");
       raise(signal_number);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
-    EXPECT_EQ(Entries(folder), std::set<std::string>{"keep.fic"}) << signal_number;
+    });
   }
+}
+
+// A pending folder and all below it go when a signal ends the process.
+TEST(HiddenFolderTest, GoesWithEverythingBelowItWhenASignalEndsTheProcess) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    TempFolder folder;
+    folder.Write("keep.fic", "kept");
+    ExpectOnlyKeptAfterSignal(signal_number, folder, [&](int fd) {
+      const std::unique_ptr<HiddenFolder> hidden = HiddenFolder::Create(fd);
+      std::string path = folder / hidden->name();
+      for (int depth = 0; depth < 200; ++depth) {
+        path += "/d";
+        std::filesystem::create_directory(path);
+        std::filesystem::create_directory(path + "/empty");
+        for (const char* name : {"a.fic", "b.fic"}) std::ofstream(path + "/" + name) << "x";
+      }
+      raise(signal_number);
+    });
+  }
+}
+
+// A placed folder stays whole; one never placed goes.
+TEST(HiddenFolderTest, IsPlacedWithoutReplacingAnythingOrElseRemoved) {
+  TempFolder folder;
+  folder.Write("taken", "a file");
+  std::filesystem::create_directory(folder / "empty");
+  const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  {
+    const std::unique_ptr<HiddenFolder> hidden = HiddenFolder::Create(fd);
+    std::ofstream(folder / hidden->name() + "/a.fic") << "x";
+    EXPECT_EQ(hidden->Place("taken"), NewFileResult::kTaken);
+    EXPECT_EQ(hidden->Place("empty"), NewFileResult::kTaken);  // even an empty folder
+    EXPECT_EQ(hidden->Place("new"), NewFileResult::kWritten);
+  }
+  { const std::unique_ptr<HiddenFolder> dropped = HiddenFolder::Create(fd); }
+  close(fd);
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"empty", "new", "taken"}));
+  EXPECT_TRUE(std::filesystem::exists(folder / "new/a.fic"));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "convert/kvtml_folder.h"
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
+#include "testing/anki_package_builder.h"
 #include "testing/kvtml_bytes.h"
 #include "testing/resource_limits.h"
 #include "testing/temp_folder.h"
@@ -165,6 +166,27 @@ TEST(ConvertBadInput, FicheNameTakenByAPipeOrALinkGetsTheNextName) {
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(run.written, (Names{folder / "a+.fic", folder / "b+.fic", folder / "c+.fic"}));
   EXPECT_EQ(WithoutAdded(StateOf(folder.path()), {"a+.fic", "b+.fic", "c+.fic"}), before);
+}
+
+// An Anki package's folder name taken by a pipe, a link to a folder or a
+// dangling link: the next free name; nothing there is opened, followed or
+// replaced. A package that cannot be read then ends the run and leaves nothing.
+TEST(ConvertBadInput, AnkiPackageFolderNameTakenGetsTheNextNameAndABadPackageLeavesNothing) {
+  TempFolder folder;
+  const TestCollection deck = {{{1, "Default"}}, {{1, {"chat", "cat"}, {{1}}}}};
+  folder.Write("p.apkg", AnkiPackageBytes(3, deck));
+  folder.Write("q.apkg", AnkiPackageBytes(3, deck).substr(0, 300));
+  folder.MakeFolder("sub");
+  ASSERT_EQ(mkfifo((folder / "p").c_str(), 0644), 0);
+  fs::create_directory_symlink("sub", folder / "p+");
+  fs::create_symlink("nowhere", folder / "p++");
+  const TreeState before = StateOf(folder.path());
+  const ConvertRun run = Convert(folder.path());
+  EXPECT_TRUE(run.error.starts_with("Paquet Anki illisible / Unreadable Anki package: " +
+                                    folder / "q.apkg (zip archive: "))
+      << run.error;
+  EXPECT_EQ(run.written, (Names{folder / "p+++/Default.fic"}));
+  EXPECT_EQ(WithoutAdded(StateOf(folder.path()), {"p+++", "p+++/Default.fic"}), before);
 }
 
 // A sparse KVTML file loads as one line of NUL characters: no title, no entry,
