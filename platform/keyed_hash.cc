@@ -56,4 +56,20 @@ const HashKey& ProcessHashKey() {
   return key;
 }
 
+uint64_t HashText(std::u16string_view text) {
+  return KeyedHash(ProcessHashKey()).Add(text).Finish();
+}
+
+uint64_t HashTexts(std::u16string_view first, std::u16string_view second) {
+  KeyedHash hash(ProcessHashKey());
+  hash.AddNumber(first.size());
+  // The same bytes in one piece hash the same, with fewer steps.
+  if (first.data() + first.size() == second.data()) {
+    hash.Add(std::u16string_view(first.data(), first.size() + second.size()));
+  } else {
+    hash.Add(first).Add(second);
+  }
+  return hash.Finish();
+}
+
 }  // namespace quillane

@@ -12,6 +12,7 @@
 #ifndef QUILLANE_PLATFORM_KEYED_HASH_H_
 #define QUILLANE_PLATFORM_KEYED_HASH_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,9 @@ class SipHash {
  private:
   static uint64_t Rotate(uint64_t x, int b) { return x << b | x >> (64 - b); }
   static void Round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3);
-  void Compress(uint64_t word);
+  // The `size` (at most 8) bytes at `at`, the first in the low bits.
+  static uint64_t Load(const unsigned char* at, size_t size);
+  static void Compress(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3, uint64_t word);
 
   uint64_t v0_, v1_, v2_, v3_;
   uint64_t tail_ = 0;  // the bytes past the last whole word, first in the low bits
@@ -60,12 +63,8 @@ class SipHash {
 using KeyedHash = SipHash<1, 3>;
 
 // The hash of `text`, and of the pair `first`, `second`, under the process's key.
-inline uint64_t HashText(std::u16string_view text) {
-  return KeyedHash(ProcessHashKey()).Add(text).Finish();
-}
-inline uint64_t HashTexts(std::u16string_view first, std::u16string_view second) {
-  return KeyedHash(ProcessHashKey()).AddNumber(first.size()).Add(first).Add(second).Finish();
-}
+uint64_t HashText(std::u16string_view text);
+uint64_t HashTexts(std::u16string_view first, std::u16string_view second);
 
 // For the standard tables: std::unordered_map<std::u16string, T, TextHash>.
 struct TextHash {
@@ -94,52 +93,94 @@ inline void SipHash<kCompressRounds, kFinishRounds>::Round(uint64_t& v0, uint64_
 }
 
 template <int kCompressRounds, int kFinishRounds>
-inline void SipHash<kCompressRounds, kFinishRounds>::Compress(uint64_t word) {
-  v3_ ^= word;
-  for (int i = 0; i < kCompressRounds; ++i) Round(v0_, v1_, v2_, v3_);
-  v0_ ^= word;
+inline void SipHash<kCompressRounds, kFinishRounds>::Compress(uint64_t& v0, uint64_t& v1,
+                                                              uint64_t& v2, uint64_t& v3,
+                                                              uint64_t word) {
+  v3 ^= word;
+  for (int i = 0; i < kCompressRounds; ++i) Round(v0, v1, v2, v3);
+  v0 ^= word;
+}
+
+template <int kCompressRounds, int kFinishRounds>
+inline uint64_t SipHash<kCompressRounds, kFinishRounds>::Load(const unsigned char* at,
+                                                              size_t size) {
+  uint64_t word = 0;
+  if (size == 8) {
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  // A call to memcpy of a variable size would cost more than the bytes.
+  switch (size) {
+    case 7:
+      word |= uint64_t{at[6]} << 48;
+      [[fallthrough]];
+    case 6:
+      word |= uint64_t{at[5]} << 40;
+      [[fallthrough]];
+    case 5:
+      word |= uint64_t{at[4]} << 32;
+      [[fallthrough]];
+    case 4:
+      word |= uint64_t{at[3]} << 24;
+      [[fallthrough]];
+    case 3:
+      word |= uint64_t{at[2]} << 16;
+      [[fallthrough]];
+    case 2:
+      word |= uint64_t{at[1]} << 8;
+      [[fallthrough]];
+    case 1:
+      word |= uint64_t{at[0]};
+  }
+  return word;
 }
 
 template <int kCompressRounds, int kFinishRounds>
 inline SipHash<kCompressRounds, kFinishRounds>& SipHash<kCompressRounds, kFinishRounds>::Add(
     const void* bytes, size_t size) {
   const auto* at = static_cast<const unsigned char*>(bytes);
-  const unsigned char* const end = at + size;
-  unsigned filled = length_ % 8;
+  const size_t filled = length_ % 8;
   length_ += size;
-  for (; filled != 0 && at != end; ++at) {
-    tail_ |= uint64_t{*at} << (8 * filled);
-    if (++filled == 8) {
-      Compress(tail_);
-      tail_ = 0;
-      filled = 0;
-    }
+  if (filled != 0) {
+    const size_t taken = std::min(size, 8 - filled);
+    tail_ |= Load(at, taken) << (8 * filled);
+    if (filled + taken < 8) return *this;
+    Compress(v0_, v1_, v2_, v3_, tail_);
+    at += taken;
+    size -= taken;
   }
-  for (; end - at >= 8; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    Compress(word);
-  }
-  for (; at != end; ++at, ++filled) tail_ |= uint64_t{*at} << (8 * filled);
+  // The state in locals, which stay in registers through the loop.
+  uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+  for (; size >= 8; at += 8, size -= 8) Compress(v0, v1, v2, v3, Load(at, 8));
+  v0_ = v0;
+  v1_ = v1;
+  v2_ = v2;
+  v3_ = v3;
+  tail_ = size == 0 ? 0 : Load(at, size);
   return *this;
 }
 
 template <int kCompressRounds, int kFinishRounds>
 inline SipHash<kCompressRounds, kFinishRounds>& SipHash<kCompressRounds, kFinishRounds>::AddNumber(
     uint64_t number) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(number >> (8 * i));
-  return Add(bytes, 8);
+  if (length_ % 8 != 0) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(number >> (8 * i));
+    return Add(bytes, 8);
+  }
+  length_ += 8;
+  Compress(v0_, v1_, v2_, v3_, number);
+  return *this;
 }
 
 template <int kCompressRounds, int kFinishRounds>
 inline uint64_t SipHash<kCompressRounds, kFinishRounds>::Finish() const {
-  SipHash last = *this;
-  last.Compress(last.tail_ | length_ << 56);
-  last.v2_ ^= 0xFF;
-  for (int i = 0; i < kFinishRounds; ++i) Round(last.v0_, last.v1_, last.v2_, last.v3_);
-  return last.v0_ ^ last.v1_ ^ last.v2_ ^ last.v3_;
+  uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+  Compress(v0, v1, v2, v3, tail_ | length_ << 56);
+  v2 ^= 0xFF;
+  for (int i = 0; i < kFinishRounds; ++i) Round(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
 }
 
 }  // namespace quillane
