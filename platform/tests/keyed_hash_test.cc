@@ -1,9 +1,11 @@
 #include "platform/keyed_hash.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane {
@@ -45,22 +47,32 @@ TEST(KeyedHashTest, EqualTextsHashEqualAndPairsAreUnambiguous) {
   EXPECT_NE(HashText(u""), HashText(std::u16string(1, u'\0')));
 }
 
-std::string HashInNewProcess(const std::string& text) {
-  FILE* out = popen((std::string(PRINT_TEXT_HASH) + " '" + text + "'").c_str(), "r");
+// What print_text_hash prints, and its exit status.
+std::pair<std::string, int> HashInNewProcess(const std::string& text,
+                                             const std::string& taken_away = "") {
+  FILE* out = popen((std::string(PRINT_TEXT_HASH) + " '" + text + "' " + taken_away).c_str(), "r");
   EXPECT_NE(out, nullptr);
-  if (out == nullptr) return "";
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, out) != nullptr;
-  EXPECT_EQ(pclose(out), 0);
-  EXPECT_TRUE(read);
-  return line;
+  if (out == nullptr) return {};
+  std::string printed;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) printed += buffer;
+  const int status = pclose(out);
+  return {printed, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-TEST(KeyedHashTest, TheKeyDiffersBetweenProcesses) {
-  const std::string first = HashInNewProcess("maison");
-  const std::string second = HashInNewProcess("maison");
-  ASSERT_EQ(first.size(), 17u) << first;  // 16 digits and the line end
-  EXPECT_NE(first, second);
+// Without getrandom (before Linux 3.17) the key comes from /dev/urandom; without
+// either, the first hash fails with the message.
+TEST(KeyedHashTest, TheKeyDiffersBetweenProcessesWhateverItsSource) {
+  for (const std::string source : {"", "no-getrandom"}) {
+    const auto [first, first_status] = HashInNewProcess("maison", source);
+    const auto [second, second_status] = HashInNewProcess("maison", source);
+    EXPECT_EQ(first_status, 0) << source;
+    EXPECT_EQ(second_status, 0) << source;
+    EXPECT_EQ(first.size(), 17u) << source << ": " << first;  // 16 digits and the line end
+    EXPECT_NE(first, second) << source;
+  }
+  EXPECT_EQ(HashInNewProcess("maison", "no-source"),
+            std::make_pair(std::string("Source aléatoire indisponible / No random source\n"), 1));
 }
 
 }  // namespace
