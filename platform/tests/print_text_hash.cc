@@ -7,6 +7,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -45,11 +46,14 @@ int main(int argc, char** argv) {
     const bool files = std::strcmp(argv[2], "no-source") == 0;
     if ((!files && std::strcmp(argv[2], "no-getrandom") != 0) || !TakeAway(files)) return 2;
   }
+  int status = 0;
   try {
     std::printf("%016" PRIx64 "\n", quillane::HashText(quillane::Utf8ToUtf16(argv[1])));
   } catch (const quillane::Error& error) {
     std::printf("%s\n", error.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  // Without the handlers run at exit: a sanitizer's, which reads /proc, would fail.
+  std::fflush(stdout);
+  _exit(status);
 }
