@@ -16,6 +16,10 @@ block by block: the last 8-byte block of a text can be solved for any wanted sta
   fiche OUT [--control]  one fiche of 100,000 distinct terms of 12 units sharing one
                          64-bit hash, each with the translation "x". Search it for
                          "zq", or export it to Anki.
+  titles OUT [--control] 30,000 fiches in one folder whose titles (12 units, their
+                         last four CJK ideographs or Hangul syllables, which NFC and
+                         case folding keep) share one 64-bit hash: the keys of the
+                         Anki export's deck names. Export it to Anki.
 
 With --control the solved units are drawn at random from the same units instead:
 same sizes, same kinds of characters, ordinary hashes. The same seed gives the same
@@ -167,10 +171,39 @@ def write_fiche(out, control, rng):
         assert len({std_hash(lines[k]) for k in range(1, len(lines), 2)}) == 1
 
 
+def stable_unit(unit):
+    """A unit that a deck name part and its key (NFC, case folded) keep as it is."""
+    return 0x4E00 <= unit <= 0x9FFF or 0xAC00 <= unit <= 0xD7A3
+
+
+def write_titles(out, control, rng):
+    fiches, units = 30_000, 12
+    start = start_state(2 * units)
+    wanted = unfinish(rng.getrandbits(64))
+    os.makedirs(out)
+    seen = set()
+    while len(seen) < fiches:
+        head = "zq" + letters(rng, 6)
+        if head in seen:
+            continue
+        if control:
+            tail = "".join(chr(rng.choice([rng.randint(0x4E00, 0x9FFF), rng.randint(0xAC00, 0xD7A3)]))
+                           for _ in range(4))
+        else:
+            block = solved_block(state_after(units_bytes(head), start), wanted)
+            tail = block.decode("utf-16-le", "surrogatepass")
+            if not all(stable_unit(ord(c)) for c in tail):
+                continue
+            assert std_hash(head + tail) == finish(wanted)
+        with open(os.path.join(out, f"t{len(seen):05}.fic"), "wb") as f:
+            f.write(encode([head + tail, "a", "b"]))
+        seen.add(head)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("shape", choices=["tree", "fiche"])
+    parser.add_argument("shape", choices=["tree", "fiche", "titles"])
     parser.add_argument("out", help="folder to create (must not exist)")
     parser.add_argument("--control", action="store_true")
     parser.add_argument("--seed", type=int, default=2026)
@@ -180,8 +213,10 @@ def main():
     rng = random.Random(args.seed)
     if args.shape == "tree":
         write_tree(args.out, args.control, rng, args.band_bits)
-    else:
+    elif args.shape == "fiche":
         write_fiche(args.out, args.control, rng)
+    else:
+        write_titles(args.out, args.control, rng)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 # Times the inputs crafted against libstdc++'s fixed text hash beside their
 # controls of the same shape (make_hash_flood.py): `search zq` over the tree of
 # 6,000 fiches whose entries' hashes share one band of the sort's entry table,
-# `search zq` and `export anki` of the fiche of 100,000 terms sharing one hash.
+# `search zq` and `export anki` of the fiche of 100,000 terms sharing one hash,
+# `export anki` of the 30,000 fiches whose titles share one hash.
 #   bench/search/run_hash_flood_bench.sh QUILLANE [QUILLANE...]
 # Each build runs every row in one hyperfine call, pinned to CPUS (default 0,1),
 # RUNS times (default 3; a crafted row of a build without keyed hashing takes
@@ -25,14 +26,15 @@ fi
 mkdir -p "$work/config"  # no user settings
 export XDG_CONFIG_HOME="$work/config"
 
-for shape in tree fiche; do
+for shape in tree fiche titles; do
   [ -d "$work/$shape" ] || python3 "$here/make_hash_flood.py" "$shape" "$work/$shape"
   [ -d "$work/$shape-control" ] ||
     python3 "$here/make_hash_flood.py" "$shape" "$work/$shape-control" --control
 done
 
 names=("search, tree control" "search, tree crafted" "search, fiche control"
-       "search, fiche crafted" "export anki, fiche control" "export anki, fiche crafted")
+       "search, fiche crafted" "export anki, fiche control" "export anki, fiche crafted"
+       "export anki, titles control" "export anki, titles crafted")
 row_command() {  # QUILLANE ROW OUTPUT
   case $2 in
     0) echo "$1 search zq $work/tree-control" ;;
@@ -41,6 +43,8 @@ row_command() {  # QUILLANE ROW OUTPUT
     3) echo "$1 search zq $work/fiche" ;;
     4) echo "rm -f $3; $1 export anki $work/fiche-control $3" ;;
     5) echo "rm -f $3; $1 export anki $work/fiche $3" ;;
+    6) echo "rm -f $3; $1 export anki $work/titles-control $3" ;;
+    7) echo "rm -f $3; $1 export anki $work/titles $3" ;;
   esac
 }
 
