@@ -11,6 +11,7 @@
 #include "fiche/fiche_lines.h"
 #include "platform/error.h"
 #include "platform/free_name.h"
+#include "platform/keyed_hash.h"
 #include "platform/path.h"
 #include "platform/utf.h"
 #include "walk/folder_walk.h"
@@ -149,7 +150,7 @@ class AnkiWriter : public WalkVisitor {
   // decide the deck names, then their notes.
   void WriteFolder() {
     if (fiches_.empty()) return;
-    std::unordered_map<std::u16string, size_t> titles;
+    std::unordered_map<std::u16string, size_t, TextHash> titles;
     kept_.clear();
     for (Fiche& fiche : fiches_) {
       if (!ReadBytes(fiche) || !Decode(fiche, bytes_, kTitleBytes)) continue;
@@ -231,7 +232,7 @@ class AnkiWriter : public WalkVisitor {
   FicheLines fiche_;
   std::string bytes_;  // the fiche last read
   std::string kept_;   // the bytes of the folder's first fiches, between the passes
-  std::unordered_map<std::u16string_view, size_t> ranks_;  // views into fiche_
+  std::unordered_map<std::u16string_view, size_t, TextHash> ranks_;  // views into fiche_
   std::string out_, utf8_, deck_field_;
 };
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/keyed_hash.h"
+
 namespace quillane {
 
 // The header lines: tab-separated, no HTML, the deck in column 3 and the GUID
@@ -43,9 +45,9 @@ class AnkiDeckParts {
   std::string Take(const std::string& part);
 
  private:
-  std::unordered_set<std::u16string> taken_;  // the keys of the parts given
+  std::unordered_set<std::u16string, TextHash> taken_;  // the keys of the parts given
   // By the key of a part asked for more than once, the next counter to try.
-  std::unordered_map<std::u16string, size_t> counters_;
+  std::unordered_map<std::u16string, size_t, TextHash> counters_;
 };
 
 // The GUID of a note, 32 hexadecimal digits: a 128-bit hash (FNV-1a) of the

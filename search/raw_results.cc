@@ -1,9 +1,9 @@
 #include "search/raw_results.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
 
+#include "platform/keyed_hash.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -147,11 +147,10 @@ void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
   size_t slots = 4;
   while (slots < 2 * matches.size()) slots *= 2;
   std::vector<size_t> kept(slots, 0);
-  const std::hash<std::u16string_view> hash;
   for (size_t k = 0; k < matches.size(); ++k) {
     const std::u16string_view line = lines.Line(matches[k]);
     const std::u16string_view partner = partner_of(matches[k]);
-    size_t slot = (hash(line) * 31 + hash(partner)) & (slots - 1);
+    size_t slot = HashTexts(line, partner) & (slots - 1);
     bool seen = false;
     for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
       const size_t earlier = matches[kept[slot] - 1];

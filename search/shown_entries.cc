@@ -1,8 +1,9 @@
 #include "search/shown_entries.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
+
+#include "platform/keyed_hash.h"
 
 namespace quillane {
 
@@ -14,8 +15,7 @@ ShownEntries::ShownEntries(size_t expected) {
 }
 
 uint32_t ShownEntries::Hash(std::u16string_view line, std::u16string_view partner) {
-  const std::u16string_view both(line.data(), line.size() + partner.size());
-  const uint64_t hash = std::hash<std::u16string_view>()(both) + line.size() * 0x9E3779B97F4A7C15u;
+  const uint64_t hash = HashTexts(line, partner);
   return static_cast<uint32_t>(hash ^ hash >> 32);
 }
 

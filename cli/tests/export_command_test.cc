@@ -203,6 +203,30 @@ TEST(ExportCommand, AnkiReadsEveryPairOfTheCollectionBack) {
   EXPECT_EQ(ReadAnkiText(folder.Read("collection+.txt")).notes.at(0).at(2), "Langues::Animaux");
 }
 
+// Each run hashes under its own key: the notes, their decks and their GUIDs
+// (of terms that recur in a fiche, of titles shared in a folder) are the same.
+TEST(ExportCommand, AnkiGivesTheSameFileFromRunToRun) {
+  TempFolder folder;
+  std::vector<std::u16string> lines = {u"Verbes"};
+  for (int i = 0; i < 200; ++i) {
+    lines.push_back(u"terme " + std::u16string(1, static_cast<char16_t>(u'a' + i % 7)));
+    lines.push_back(u"sens " + std::u16string(1, static_cast<char16_t>(u'a' + i % 11)));
+  }
+  folder.Write("Fiches/a.fic", FicheBytes(lines));
+  folder.Write("Fiches/b.fic", FicheBytes(lines));
+  folder.Write("Fiches/c.fic", FicheBytes({u"VERBES", u"x", u"y"}));
+  const QuillaneRun first = RunExport({"anki", folder / "Fiches", folder / "first.txt"});
+  const QuillaneRun second = RunExport({"anki", folder / "Fiches", folder / "second.txt"});
+  ASSERT_EQ(first.status, 0);
+  ASSERT_EQ(second.status, 0);
+  const AnkiText text = ReadAnkiText(folder.Read("first.txt"));
+  std::set<std::string> guids;
+  for (const std::vector<std::string>& note : text.notes) guids.insert(note.at(3));
+  EXPECT_EQ(guids.size(), 401u);
+  EXPECT_EQ(text.notes.at(0).at(2), "Fiches::Verbes (a)");
+  EXPECT_EQ(folder.Read("first.txt"), folder.Read("second.txt"));
+}
+
 TEST(ExportCommand, AnkiUsageAndFilesThatCannotBeWritten) {
   TempFolder folder;
   const std::string fiches = folder.MakeFolder("Fiches");
