@@ -48,7 +48,7 @@ FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const C
       if (read_as_code_page && observer.read_as_code_page) observer.read_as_code_page(kvtml_path);
       return std::move(*fiche);
     }
-    source.Decode(bytes, setup.code_page);
+    source.Decode(bytes, setup.code_page, &setup.file_system.Memory());
   } catch (const std::bad_alloc&) {
     throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read
   }

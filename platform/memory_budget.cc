@@ -198,17 +198,38 @@ uint64_t MemoryBudget(const std::string& system_root) {
   return budget;
 }
 
-bool MemoryRoom::Fits(uint64_t need) {
+bool MemoryRoom::Reserve(uint64_t need) {
   constexpr auto kMaxAge = std::chrono::milliseconds(100);
   constexpr uint64_t kAlwaysAsk = uint64_t{16} << 20;
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
-  if (!ever_read_ || now - read_at_ > kMaxAge || need >= std::min(budget_ / 4, kAlwaysAsk)) {
-    budget_ = MemoryBudget(system_root_);
+  const uint64_t left = budget_ - std::min(budget_, reserved_);
+  if (!ever_read_ || now - read_at_ > kMaxAge || need >= std::min(left / 4, kAlwaysAsk)) {
+    budget_ = read_budget_();
     read_at_ = now;
     ever_read_ = true;
   }
-  return need <= budget_;
+  if (need > budget_ - std::min(budget_, reserved_)) return false;
+  reserved_ += need;
+  return true;
+}
+
+void MemoryRoom::Settle(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  reserved_ -= std::min(reserved_, bytes);
+  budget_ -= std::min(budget_, bytes);
+}
+
+bool MemoryReservation::Add(uint64_t need) {
+  if (room_ == nullptr) return true;
+  if (!room_->Reserve(need)) return false;
+  held_ += need;
+  return true;
+}
+
+void MemoryReservation::Settle() {
+  if (room_ != nullptr && held_ != 0) room_->Settle(held_);
+  held_ = 0;
 }
 
 }  // namespace quillane

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,21 +33,53 @@ uint64_t MemoryBudget(const std::string& system_root = "");
 //    total_inactive_file of memory.stat can be given back.
 uint64_t CgroupMemoryBudget(const std::string& top, const std::string& folder);
 
-// Tells whether a need fits in MemoryBudget(), cheaply enough to be asked for
-// every file: the budget is read again only when it is older than a tenth of
-// a second, or when the need is 16 MiB or more, or a quarter of the last
-// reading. Thread-safe.
+// The memory that reads, and what is built from them, may take, shared by
+// every thread that reads: each reserves what it is about to allocate before it
+// does, and settles once that memory is in use (the budget then counts it) or
+// given up, so that readers that ask at once never together take more than the
+// room. Cheap enough to be asked for every file: the budget is read again only
+// when it is older than a tenth of a second, when the need is 16 MiB or more or
+// a quarter of what is left, and before any refusal. Thread-safe.
 class MemoryRoom {
  public:
-  explicit MemoryRoom(std::string system_root = "") : system_root_(std::move(system_root)) {}
-  bool Fits(uint64_t need);
+  // `read_budget` tells the bytes this process can still take.
+  explicit MemoryRoom(std::function<uint64_t()> read_budget = [] { return MemoryBudget(); })
+      : read_budget_(std::move(read_budget)) {}
+
+  // Reserves `need` when it fits in the budget less what is reserved; false,
+  // with nothing reserved, when it does not.
+  bool Reserve(uint64_t need);
+  // Gives back `bytes` reserved: they are in use now, or were never taken.
+  // Until the budget is read again they count as in use.
+  void Settle(uint64_t bytes);
 
  private:
-  const std::string system_root_;
+  const std::function<uint64_t()> read_budget_;
   std::mutex mutex_;
   uint64_t budget_ = 0;
+  uint64_t reserved_ = 0;
   std::chrono::steady_clock::time_point read_at_;
   bool ever_read_ = false;
+};
+
+// What one reader holds reserved in a room until it settles or ends. Without a
+// room, anything fits.
+class MemoryReservation {
+ public:
+  explicit MemoryReservation(MemoryRoom* room) : room_(room) {}
+  ~MemoryReservation() { Settle(); }
+  MemoryReservation(const MemoryReservation&) = delete;
+  MemoryReservation& operator=(const MemoryReservation&) = delete;
+
+  // Reserves `need` more; false, with nothing more reserved, when it does not
+  // fit.
+  bool Add(uint64_t need);
+  // Gives back all it holds: the memory it was for is in use now, or given up.
+  void Settle();
+
+ private:
+  MemoryRoom* const room_;
+  uint64_t held_ = 0;
 };
 
 }  // namespace quillane

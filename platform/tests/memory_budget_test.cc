@@ -128,13 +128,47 @@ TEST(MemoryBudgetTest, NeverMoreThanTheAddressSpaceLeft) {
   EXPECT_LE(MemoryBudget(), 256 * kMiB);
   EXPECT_GT(MemoryBudget(), 128 * kMiB);
   MemoryRoom room;
-  EXPECT_FALSE(room.Fits(300 * kMiB));
-  EXPECT_TRUE(room.Fits(1 * kMiB));
+  EXPECT_FALSE(room.Reserve(300 * kMiB));
+  EXPECT_TRUE(room.Reserve(1 * kMiB));
 }
 
-// With a memory factor a file is refused before it is read when its size times
-// the factor does not fit, although the file alone would.
-TEST(MemoryBudgetTest, ReadsRefuseWhatWouldNotFitTimesTheFactor) {
+// Readers that ask at once share the room: what one holds reserved is not
+// there for another until it settles; a settled reservation counts as in use
+// until the budget is read again, which it always is before a refusal.
+TEST(MemoryRoomTest, ReservationsShareTheRoomUntilTheySettle) {
+  uint64_t budget = 100 * kMiB;
+  int readings = 0;
+  MemoryRoom room([&] {
+    ++readings;
+    return budget;
+  });
+  MemoryReservation first(&room), second(&room);
+  EXPECT_TRUE(first.Add(60 * kMiB));
+  EXPECT_FALSE(second.Add(60 * kMiB));  // 40 MiB left
+  EXPECT_TRUE(second.Add(40 * kMiB));
+  EXPECT_FALSE(second.Add(1));
+  first.Settle();  // its 60 MiB are in use now: the budget says so
+  budget = 40 * kMiB;
+  EXPECT_FALSE(second.Add(1 * kMiB));
+  second.Settle();
+  const int before = readings;
+  EXPECT_TRUE(second.Add(30 * kMiB));
+  EXPECT_GT(readings, before);
+  {
+    MemoryReservation third(&room);
+    EXPECT_FALSE(third.Add(20 * kMiB));
+    EXPECT_TRUE(third.Add(10 * kMiB));
+  }  // given up: there again once the budget is read
+  second.Settle();
+  EXPECT_TRUE(second.Add(40 * kMiB));
+  MemoryReservation unlimited(nullptr);
+  EXPECT_TRUE(unlimited.Add(UINT64_MAX));
+}
+
+// A file is refused before it is read when the check given refuses its size,
+// as a reservation of three times its size does, although the file alone
+// would fit.
+TEST(MemoryBudgetTest, ReadsRefuseWhatTheirReservationCannotHave) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
   TempFolder folder;
   const std::string path = folder / "big";
@@ -146,10 +180,14 @@ TEST(MemoryBudgetTest, ReadsRefuseWhatWouldNotFitTimesTheFactor) {
   StringReadBuffer buffer(bytes);
   PosixFileSystem file_system;
   AddressSpaceLimit limit(256 * kMiB);
-  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 3), ReadFailure::kTooLarge);
-  EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 1), ReadFailure::kNone);
-  EXPECT_EQ(bytes.size(), 100 * kMiB);
+  for (const uint64_t factor : {3, 1}) {
+    MemoryReservation reservation(&file_system.Memory());
+    EXPECT_EQ(
+        file_system.ReadPathInto(path, buffer, UINT64_MAX,
+                                 [&](uint64_t size) { return reservation.Add(size * factor); }),
+        factor == 3 ? ReadFailure::kTooLarge : ReadFailure::kNone);
+    EXPECT_EQ(bytes.size(), factor == 3 ? 0 : 100 * kMiB);
+  }
 }
 
 }  // namespace
