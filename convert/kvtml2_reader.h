@@ -10,6 +10,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
+#include "platform/memory_budget.h"
 
 namespace quillane {
 
@@ -71,8 +72,15 @@ namespace quillane {
 // when it is not well-formed XML, declares an entity, refers to an undeclared
 // one, has no <entries> element directly under its root, or declares an
 // encoding that no converter knows ("line 1: unknown encoding \"NAME\"").
+//
+// Memory: with a room, what the parse holds is reserved in it before it is
+// taken: the elements open, the identifiers, every entry and translation,
+// their texts, then the fiche's text and line index (std::bad_alloc when they
+// do not fit). The bytes, and their UTF-8 copy when they need one, are the
+// caller's to count.
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
-                                            const CodePage& code_page, bool& read_as_code_page);
+                                            const CodePage& code_page, bool& read_as_code_page,
+                                            MemoryRoom* memory = nullptr);
 
 }  // namespace quillane
 

@@ -43,8 +43,8 @@ FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const C
   try {
     // Today's KVTML is XML through and through; only the old form is read by lines.
     bool read_as_code_page = false;
-    if (std::optional<FicheLines> fiche =
-            ReadKvtmlVersion2(bytes, kvtml_path, setup.code_page, read_as_code_page)) {
+    if (std::optional<FicheLines> fiche = ReadKvtmlVersion2(
+            bytes, kvtml_path, setup.code_page, read_as_code_page, &setup.file_system.Memory())) {
       if (read_as_code_page && observer.read_as_code_page) observer.read_as_code_page(kvtml_path);
       return std::move(*fiche);
     }

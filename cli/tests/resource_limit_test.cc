@@ -121,6 +121,27 @@ TEST(ResourceLimitTest, FichesWhoseLineIndexWouldPassTheMemoryCgroupAreSkippedAl
   }
 }
 
+// A KVTML file whose parse would hold more than the cgroup allows (eight
+// bytes an empty entry, each one a fiche's two lines) stops the conversion
+// with the error that names it, after the file before it, rather than the
+// kernel ending it.
+TEST(ResourceLimitTest, KvtmlFileWhoseParseWouldPassTheMemoryCgroupEndsTheRunWithTheOpenError) {
+  MemoryCgroup cgroup(300 << 20);
+  if (!cgroup.error().empty()) GTEST_SKIP() << cgroup.error();
+  TempFolder folder;
+  folder.Write("a.kvtml", OldKvtmlBytes("Titre", {{"chat", "cat"}}));
+  std::string entries;
+  for (int i = 0; i < 5'000'000; ++i) entries += "<entry/>";
+  const std::string big =
+      folder.Write("b.kvtml", "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\"><entries>" +
+                                  entries + "</entries></kvtml>\n");
+  entries = std::string();
+  const QuillaneRun run = RunQuillane({"convert", folder.path()}, {.cgroup_procs = cgroup.procs()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, folder / "a.fic\n");
+  EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + big + ".\n");
+}
+
 // Under any address-space limit, from too little to start to enough for all,
 // every command ends by itself: all it should give (a fiche that does not fit
 // named as skipped), or status 1 with the one line that says why after the
