@@ -201,23 +201,34 @@ uint64_t MemoryBudget(const std::string& system_root) {
 bool MemoryRoom::Reserve(uint64_t need) {
   constexpr auto kMaxAge = std::chrono::milliseconds(100);
   constexpr uint64_t kAlwaysAsk = uint64_t{16} << 20;
-  const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(mutex_);
-  const uint64_t left = budget_ - std::min(budget_, reserved_);
-  if (!ever_read_ || now - read_at_ > kMaxAge || need >= std::min(left / 4, kAlwaysAsk)) {
-    budget_ = read_budget_();
-    read_at_ = now;
-    ever_read_ = true;
+  std::unique_lock lock(mutex_);
+  for (bool again = false;; again = true) {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t left = budget_ - std::min(budget_, reserved_);
+    if (again || !ever_read_ || now - read_at_ > kMaxAge ||
+        need >= std::min(left / 4, kAlwaysAsk)) {
+      budget_ = read_budget_();
+      read_at_ = now;
+      ever_read_ = true;
+    }
+    if (need <= budget_ - std::min(budget_, reserved_)) {
+      reserved_ += need;
+      return true;
+    }
+    // What others hold reserved is theirs only until they settle: wait for
+    // that when the need would fit without it.
+    if (reserved_ == 0 || need > budget_) return false;
+    settled_.wait(lock);
   }
-  if (need > budget_ - std::min(budget_, reserved_)) return false;
-  reserved_ += need;
-  return true;
 }
 
 void MemoryRoom::Settle(uint64_t bytes) {
-  std::lock_guard lock(mutex_);
-  reserved_ -= std::min(reserved_, bytes);
-  budget_ -= std::min(budget_, bytes);
+  {
+    std::lock_guard lock(mutex_);
+    reserved_ -= std::min(reserved_, bytes);
+    budget_ -= std::min(budget_, bytes);
+  }
+  settled_.notify_all();
 }
 
 bool MemoryReservation::Add(uint64_t need) {

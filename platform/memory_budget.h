@@ -4,6 +4,7 @@
 #define QUILLANE_PLATFORM_MEMORY_BUDGET_H_
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,17 +38,20 @@ uint64_t CgroupMemoryBudget(const std::string& top, const std::string& folder);
 // every thread that reads: each reserves what it is about to allocate before it
 // does, and settles once that memory is in use (the budget then counts it) or
 // given up, so that readers that ask at once never together take more than the
-// room. Cheap enough to be asked for every file: the budget is read again only
-// when it is older than a tenth of a second, when the need is 16 MiB or more or
-// a quarter of what is left, and before any refusal. Thread-safe.
+// room. A need that would fit but for what others hold reserved waits for them
+// to settle, so that what is read does not depend on what other threads read
+// at the time. Cheap enough to be asked for every file: the budget is read
+// again only when it is older than a tenth of a second, when the need is 16 MiB
+// or more or a quarter of what is left, and before any refusal. Thread-safe.
 class MemoryRoom {
  public:
   // `read_budget` tells the bytes this process can still take.
   explicit MemoryRoom(std::function<uint64_t()> read_budget = [] { return MemoryBudget(); })
       : read_budget_(std::move(read_budget)) {}
 
-  // Reserves `need` when it fits in the budget less what is reserved; false,
-  // with nothing reserved, when it does not.
+  // Reserves `need` when it fits in the budget less what is reserved, waiting
+  // while it would fit without what others hold; false, with nothing reserved,
+  // when it does not fit. A caller must hold nothing reserved while it asks.
   bool Reserve(uint64_t need);
   // Gives back `bytes` reserved: they are in use now, or were never taken.
   // Until the budget is read again they count as in use.
@@ -56,6 +60,7 @@ class MemoryRoom {
  private:
   const std::function<uint64_t()> read_budget_;
   std::mutex mutex_;
+  std::condition_variable settled_;
   uint64_t budget_ = 0;
   uint64_t reserved_ = 0;
   std::chrono::steady_clock::time_point read_at_;
@@ -71,8 +76,8 @@ class MemoryReservation {
   MemoryReservation(const MemoryReservation&) = delete;
   MemoryReservation& operator=(const MemoryReservation&) = delete;
 
-  // Reserves `need` more; false, with nothing more reserved, when it does not
-  // fit.
+  // Reserves `need` more (MemoryRoom::Reserve); false, with nothing more
+  // reserved, when it does not fit. REQUIRES: it holds nothing (Settle first).
   bool Add(uint64_t need);
   // Gives back all it holds: the memory it was for is in use now, or given up.
   void Settle();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/posix_file_system.h"
 #include "platform/read_file.h"
@@ -133,34 +136,35 @@ TEST(MemoryBudgetTest, NeverMoreThanTheAddressSpaceLeft) {
 }
 
 // Readers that ask at once share the room: what one holds reserved is not
-// there for another until it settles; a settled reservation counts as in use
-// until the budget is read again, which it always is before a refusal.
+// there for another until it settles, and a need that would fit but for it
+// waits for that; one that does not fit at all is refused at once. A settled
+// reservation counts as in use until the budget is read again, which it always
+// is before a refusal.
 TEST(MemoryRoomTest, ReservationsShareTheRoomUntilTheySettle) {
-  uint64_t budget = 100 * kMiB;
-  int readings = 0;
-  MemoryRoom room([&] {
-    ++readings;
-    return budget;
-  });
+  std::atomic<uint64_t> budget = 100 * kMiB;
+  MemoryRoom room([&] { return budget.load(); });
   MemoryReservation first(&room), second(&room);
   EXPECT_TRUE(first.Add(60 * kMiB));
-  EXPECT_FALSE(second.Add(60 * kMiB));  // 40 MiB left
+  EXPECT_FALSE(second.Add(101 * kMiB));  // more than all there is
   EXPECT_TRUE(second.Add(40 * kMiB));
-  EXPECT_FALSE(second.Add(1));
-  first.Settle();  // its 60 MiB are in use now: the budget says so
-  budget = 40 * kMiB;
-  EXPECT_FALSE(second.Add(1 * kMiB));
-  second.Settle();
-  const int before = readings;
+  second.Settle();  // given up
+
+  // 40 MiB left: a need of 60 waits until the first settles.
+  std::atomic<bool> waited_for_first = false;
+  std::thread third([&] {
+    MemoryReservation reservation(&room);
+    EXPECT_TRUE(reservation.Add(60 * kMiB));
+    EXPECT_TRUE(waited_for_first);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waited_for_first = true;
+  first.Settle();  // its memory was given up before it was taken
+  third.join();
+
+  // Memory in use is the budget's to count: 30 MiB left of 100.
+  budget = 30 * kMiB;
+  EXPECT_FALSE(second.Add(31 * kMiB));
   EXPECT_TRUE(second.Add(30 * kMiB));
-  EXPECT_GT(readings, before);
-  {
-    MemoryReservation third(&room);
-    EXPECT_FALSE(third.Add(20 * kMiB));
-    EXPECT_TRUE(third.Add(10 * kMiB));
-  }  // given up: there again once the budget is read
-  second.Settle();
-  EXPECT_TRUE(second.Add(40 * kMiB));
   MemoryReservation unlimited(nullptr);
   EXPECT_TRUE(unlimited.Add(UINT64_MAX));
 }
