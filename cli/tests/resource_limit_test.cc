@@ -126,6 +126,7 @@ TEST(ResourceLimitTest, FichesWhoseLineIndexWouldPassTheMemoryCgroupAreSkippedAl
 // with the error that names it, after the file before it, rather than the
 // kernel ending it.
 TEST(ResourceLimitTest, KvtmlFileWhoseParseWouldPassTheMemoryCgroupEndsTheRunWithTheOpenError) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
   MemoryCgroup cgroup(300 << 20);
   if (!cgroup.error().empty()) GTEST_SKIP() << cgroup.error();
   TempFolder folder;
