@@ -182,10 +182,8 @@ ReadFailure FicheLines::ReadAndDecode(ReadInto read, MemoryRoom& memory, const C
   UnitsReadBuffer<Units> buffer(raw_);
   // The bytes and the text first, before the bytes are read.
   MemoryReservation reservation(&memory);
-  const ReadFailure failure = read(buffer, [&](uint64_t size) {
-    return reservation.Add(size > UINT64_MAX / kLoadMemoryFactor ? UINT64_MAX
-                                                                 : size * kLoadMemoryFactor);
-  });
+  const ReadFailure failure =
+      read(buffer, [&](uint64_t size) { return reservation.AddTimes(size, kLoadMemoryFactor); });
   if (failure != ReadFailure::kNone) return failure;
   try {
     DecodeRaw(buffer.size(), ansi, reservation);

@@ -120,9 +120,8 @@ class FileSystem {
     StringReadBuffer buffer(bytes);
     if (memory_factor == 0) return ReadFileInto(folder, name, buffer);
     MemoryReservation reservation(&Memory());
-    return ReadFileInto(folder, name, buffer, [&](uint64_t size) {
-      return reservation.Add(size > UINT64_MAX / memory_factor ? UINT64_MAX : size * memory_factor);
-    });
+    return ReadFileInto(folder, name, buffer,
+                        [&](uint64_t size) { return reservation.AddTimes(size, memory_factor); });
   }
 
   // The same for the file at `path` (absolute; links followed), which is not

@@ -79,6 +79,10 @@ class MemoryReservation {
   // Reserves `need` more (MemoryRoom::Reserve); false, with nothing more
   // reserved, when it does not fit. REQUIRES: it holds nothing (Settle first).
   bool Add(uint64_t need);
+  // Add(`times` times `size`), saturated.
+  bool AddTimes(uint64_t size, unsigned times) {
+    return Add(times != 0 && size > UINT64_MAX / times ? UINT64_MAX : size * times);
+  }
   // Gives back all it holds: the memory it was for is in use now, or given up.
   void Settle();
 
