@@ -14,6 +14,7 @@
 #include "convert/xml_encoding.h"
 #include "fiche/encoding.h"
 #include "platform/error.h"
+#include "platform/memory_budget.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -154,12 +155,14 @@ class Kvtml2Parser {
   // parsed (its XML declaration's), added to every line number.
   // `declaration_failure`: when not empty, why the file's XML declaration makes
   // it unreadable; a version 2 root then fails with it.
+  // `memory`: where what the parse holds is reserved (none: no limit).
   Kvtml2Parser(const std::string& path, const char* encoding, size_t lines_before,
-               std::string declaration_failure)
+               std::string declaration_failure, MemoryRoom* memory)
       : path_(path),
         parser_(XML_ParserCreate(encoding)),
         lines_before_(lines_before),
-        declaration_failure_(std::move(declaration_failure)) {
+        declaration_failure_(std::move(declaration_failure)),
+        reservation_(memory) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
@@ -191,6 +194,16 @@ class Kvtml2Parser {
       bytes.remove_prefix(size);
     }
     if (!has_entries_) throw Unreadable(end_line_, "no <entries> element");
+    // The fiche: two lines an entry, each at most two bytes a byte of its
+    // text, in buffers that may double as they grow.
+    size_t text_bytes = title_ ? title_->size() : 0, lines = 1;
+    for (const Entry& entry : entries_) {
+      for (const Translation& translation : entry) {
+        if (translation.text) text_bytes += translation.text->size();
+      }
+      lines += 2;
+    }
+    Hold(4 * text_bytes + 2 * lines * (sizeof(size_t) + sizeof(char16_t)));
     return true;
   }
 
@@ -245,6 +258,24 @@ class Kvtml2Parser {
     if (version2_) XML_StopParser(parser_, XML_FALSE);
   }
 
+  // Reserves `bytes` more for what the parse holds, a MiB at a time at least,
+  // what was reserved before being taken by now; std::bad_alloc when they do
+  // not fit.
+  void Hold(size_t bytes) {
+    constexpr size_t kStep = size_t{1} << 20;
+    held_ += bytes;
+    if (held_ <= reserved_) return;
+    reservation_.Settle();
+    const size_t step = std::max(held_ - reserved_, kStep);
+    if (!reservation_.Add(step)) throw std::bad_alloc();
+    reserved_ += step;
+  }
+  // Reserves the buffer that `v` takes when it next grows, before it does.
+  template <typename V>
+  void Grow(const V& v) {
+    if (v.size() == v.capacity()) Hold(std::max<size_t>(2 * v.capacity(), 1) * sizeof(v[0]));
+  }
+
   // Runs a handler's work, turning an exception (out of memory) into a stop.
   template <typename Work>
   static void Guarded(void* data, Work work) {
@@ -266,6 +297,7 @@ class Kvtml2Parser {
   static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
     Guarded(data, [&](Kvtml2Parser& self) {
       if (self.roles_.back() == Role::kTitle || self.roles_.back() == Role::kText) {
+        self.Hold(2 * static_cast<size_t>(length));  // a string may double as it grows
         self.text_.append(text, static_cast<size_t>(length));
       }
     });
@@ -282,6 +314,7 @@ class Kvtml2Parser {
   void Start(std::string_view name, const XML_Char** attributes) {
     if (roles_.empty()) {
       version2_ = name == "kvtml" && IsVersion2(attributes);
+      Grow(roles_);
       roles_.push_back(version2_ ? Role::kRoot : Role::kOther);
       if (version2_ && !declaration_failure_.empty() && failure_.empty()) {
         failure_ = declaration_failure_;
@@ -292,6 +325,7 @@ class Kvtml2Parser {
       return;
     }
     const Role role = ChildRole(roles_.back(), name);
+    Grow(roles_);
     roles_.push_back(role);
     switch (role) {
       case Role::kTitle:
@@ -299,15 +333,20 @@ class Kvtml2Parser {
         text_.clear();
         break;
       case Role::kIdentifier:
-        if (const auto id = ParseId(attributes)) identifiers_.push_back(*id);
+        if (const auto id = ParseId(attributes)) {
+          Grow(identifiers_);
+          identifiers_.push_back(*id);
+        }
         break;
       case Role::kEntries:
         has_entries_ = true;
         break;
       case Role::kEntry:
+        Grow(entries_);
         entries_.emplace_back();
         break;
       case Role::kTranslation:
+        Grow(entries_.back());
         entries_.back().push_back({ParseId(attributes), std::nullopt});
         break;
       default:
@@ -337,6 +376,9 @@ class Kvtml2Parser {
   std::vector<Entry> entries_;
   bool has_entries_ = false;
   XML_Size end_line_ = 0;  // the line of the root's end tag
+  // What the parse and its fiche hold, reserved ahead.
+  MemoryReservation reservation_;
+  size_t held_ = 0, reserved_ = 0;
 
   // The first failure met by a handler.
   std::string failure_;
@@ -347,7 +389,8 @@ class Kvtml2Parser {
 }  // namespace
 
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
-                                            const CodePage& code_page, bool& read_as_code_page) {
+                                            const CodePage& code_page, bool& read_as_code_page,
+                                            MemoryRoom* memory) {
   using Kind = XmlEncoding::Kind;
   read_as_code_page = false;
   const XmlEncoding encoding = FindXmlEncoding(bytes);
@@ -375,7 +418,7 @@ std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::s
       bytes = transcoded;
       break;
   }
-  Kvtml2Parser parser(path, parser_encoding, encoding.line_ends, encoding.failure);
+  Kvtml2Parser parser(path, parser_encoding, encoding.line_ends, encoding.failure, memory);
   if (!parser.Parse(bytes)) return std::nullopt;
   read_as_code_page = mislabelled;
   return parser.Fiche(code_page);

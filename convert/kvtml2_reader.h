@@ -10,6 +10,7 @@
 
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
+#include "platform/memory_budget.h"
 
 namespace quillane {
 
@@ -69,8 +70,15 @@ namespace quillane {
 // one, has no <entries> element directly under its root, or has a declaration
 // that cannot be trusted ("line 1: " and FindXmlEncoding's cause, such as
 // "unknown encoding \"NAME\"").
+//
+// Memory: with a room, what the parse holds is reserved in it before it is
+// taken: the elements open, the identifiers, every entry and translation,
+// their texts, then the fiche's text and line index (std::bad_alloc when they
+// do not fit). The bytes, and their UTF-8 copy when they need one, are the
+// caller's to count.
 std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::string& path,
-                                            const CodePage& code_page, bool& read_as_code_page);
+                                            const CodePage& code_page, bool& read_as_code_page,
+                                            MemoryRoom* memory = nullptr);
 
 }  // namespace quillane
 

@@ -66,10 +66,11 @@ FicheLines ReadKvtmlFiche(const Folder& folder, const std::string& name, const C
   try {
     // Today's KVTML is XML through and through; only the old form is read by lines.
     if (std::optional<FicheLines> fiche =
-            ReadKvtmlVersion2(buffers.bytes, kvtml_path, setup.code_page, read_as_code_page)) {
+            ReadKvtmlVersion2(buffers.bytes, kvtml_path, setup.code_page, read_as_code_page,
+                              &setup.file_system.Memory())) {
       return std::move(*fiche);
     }
-    buffers.source.Decode(buffers.bytes, setup.code_page);
+    buffers.source.Decode(buffers.bytes, setup.code_page, &setup.file_system.Memory());
   } catch (const std::bad_alloc&) {
     if (!alone) throw ShortOfMemory();
     throw CannotOpenFile(kvtml_path);  // too large for memory, as when it cannot be read

@@ -13,6 +13,7 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/memory_budget.h"
 #include "platform/usable_cpus.h"
 
 namespace quillane {
@@ -20,11 +21,11 @@ namespace quillane {
 // The plain values a run needs from its front end.
 struct ConvertSetup {
   FileSystem& file_system;
-  CodePage code_page;             // the ANSI code page of the entry texts
-  AccentTable accents;            // AccentTable::For(code_page)
-  Collation collation;            // the order of the file names
-  std::string current_folder;     // absolute; completes a relative folder text
-  size_t threads = UsableCpus();  // the threads that make the fiches
+  CodePage code_page;                             // the ANSI code page of the entry texts
+  AccentTable accents;                            // AccentTable::For(code_page)
+  Collation collation;                            // the order of the file names
+  std::string current_folder;                     // absolute; completes a relative folder text
+  size_t threads = ThreadsThatFit(UsableCpus());  // the threads that make the fiches
 };
 
 // The setup of runs that read entry texts in `code_page`, with its accent

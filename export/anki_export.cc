@@ -106,8 +106,11 @@ class AnkiWriter : public WalkVisitor {
   }
   bool Decode(Fiche& fiche, std::string_view bytes, size_t prefix = std::string::npos) {
     try {
-      fiche_.Decode(bytes.substr(0, prefix), setup_.code_page);
-      if (fiche_.Count() < 2 && prefix < bytes.size()) fiche_.Decode(bytes, setup_.code_page);
+      MemoryRoom& memory = setup_.file_system.Memory();
+      fiche_.Decode(bytes.substr(0, prefix), setup_.code_page, &memory);
+      if (fiche_.Count() < 2 && prefix < bytes.size()) {
+        fiche_.Decode(bytes, setup_.code_page, &memory);
+      }
       return true;
     } catch (const std::bad_alloc&) {
       fiche.read = false;

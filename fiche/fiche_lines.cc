@@ -76,11 +76,14 @@ size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
 
 // Makes room for `n` elements, copying only those `v` holds. A big buffer
 // takes whole huge pages, so that a slightly bigger file next time needs no
-// new one.
+// new one. The memory that a new buffer takes is reserved in `reservation`
+// first (none: it is counted already); throws std::bad_alloc when it does not
+// fit.
 template <typename V>
-void Reserve(V& v, size_t n) {
+void Reserve(V& v, size_t n, MemoryReservation* reservation = nullptr) {
   if (n <= v.capacity()) return;
   using T = typename V::value_type;
+  if (reservation != nullptr && !reservation->Add(uint64_t{n} * sizeof(T))) throw std::bad_alloc();
   size_t bytes = n * sizeof(T);
   if (bytes >= kHugePageBytes) bytes = WholeHugePages(bytes);
   v.reserve(bytes / sizeof(T));
@@ -175,12 +178,15 @@ size_t CountLineEnds(std::u16string_view text, size_t from) {
 }  // namespace
 
 template <typename ReadInto>
-ReadFailure FicheLines::ReadAndDecode(ReadInto read, const CodePage& ansi) {
+ReadFailure FicheLines::ReadAndDecode(ReadInto read, MemoryRoom& memory, const CodePage& ansi) {
   UnitsReadBuffer<Units> buffer(raw_);
-  const ReadFailure failure = read(buffer);
+  // The bytes and the text first, before the bytes are read.
+  MemoryReservation reservation(&memory);
+  const ReadFailure failure =
+      read(buffer, [&](uint64_t size) { return reservation.AddTimes(size, kLoadMemoryFactor); });
   if (failure != ReadFailure::kNone) return failure;
   try {
-    DecodeRaw(buffer.size(), ansi);
+    DecodeRaw(buffer.size(), ansi, reservation);
   } catch (const std::bad_alloc&) {
     ReleaseMemory();
     return ReadFailure::kTooLarge;
@@ -191,10 +197,10 @@ ReadFailure FicheLines::ReadAndDecode(ReadInto read, const CodePage& ansi) {
 void FicheLines::Load(FileSystem& file_system, const std::string& path, const CodePage& ansi) {
   // Into raw_ alone, so that a failed read leaves the list as it was.
   const ReadFailure failure = ReadAndDecode(
-      [&](ReadBuffer& buffer) {
-        return file_system.ReadPathInto(path, buffer, UINT64_MAX, kLoadMemoryFactor);
+      [&](ReadBuffer& buffer, const SizeCheck& may_read) {
+        return file_system.ReadPathInto(path, buffer, UINT64_MAX, may_read);
       },
-      ansi);
+      file_system.Memory(), ansi);
   if (failure != ReadFailure::kNone) throw CannotOpenFile(path);
 }
 
@@ -205,17 +211,17 @@ ReadFailure FicheLines::Read(FileSystem& file_system, const Folder& folder, cons
   Clear();
   units_.swap(raw_);
   return ReadAndDecode(
-      [&](ReadBuffer& buffer) {
-        return file_system.ReadFileInto(folder, name, buffer, kLoadMemoryFactor);
+      [&](ReadBuffer& buffer, const SizeCheck& may_read) {
+        return file_system.ReadFileInto(folder, name, buffer, may_read);
       },
-      ansi);
+      file_system.Memory(), ansi);
 }
 
-void FicheLines::DecodeRaw(size_t size, const CodePage& ansi) {
+void FicheLines::DecodeRaw(size_t size, const CodePage& ansi, MemoryReservation& reservation) {
   const std::string_view bytes(reinterpret_cast<const char*>(raw_.data()), size);
   const ByteOrder order = Utf16Order(bytes);
   if (order == ByteOrder::kNone) {
-    DecodeBytes(bytes, ansi);
+    DecodeBytes(bytes, ansi, nullptr);
   } else {
     // The buffer becomes the text; the text's old buffer is kept for the next
     // read.
@@ -226,17 +232,19 @@ void FicheLines::DecodeRaw(size_t size, const CodePage& ansi) {
       for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
     }
   }
-  raw_.clear();  // only its memory is kept: a copy of the list copies none of it
-  Split();
+  raw_.clear();          // only its memory is kept: a copy of the list copies none of it
+  reservation.Settle();  // the bytes and the text are in use now
+  Split(reservation);
 }
 
-void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
+void FicheLines::Decode(std::string_view bytes, const CodePage& ansi, MemoryRoom* memory) {
+  MemoryReservation reservation(memory);
   const ByteOrder order = Utf16Order(bytes);
   if (order == ByteOrder::kNone) {
-    DecodeBytes(bytes, ansi);
+    DecodeBytes(bytes, ansi, &reservation);
   } else {
     units_.clear();  // nothing to copy when it grows
-    Reserve(units_, 1 + (bytes.size() - 2) / 2);
+    Reserve(units_, 1 + (bytes.size() - 2) / 2, &reservation);
     units_.resize(1 + (bytes.size() - 2) / 2);
     std::memcpy(units_.data(), bytes.data(), units_.size() * 2);  // the host is little-endian
     begin_ = 1;
@@ -244,14 +252,16 @@ void FicheLines::Decode(std::string_view bytes, const CodePage& ansi) {
       for (char16_t& c : units_) c = static_cast<char16_t>(__builtin_bswap16(c));
     }
   }
-  Split();
+  reservation.Settle();  // the text is in use now
+  Split(reservation);
 }
 
-void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
+void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi,
+                             MemoryReservation* reservation) {
   begin_ = 0;
   units_.clear();  // nothing to copy when it grows
   const size_t n = bytes.size();
-  Reserve(units_, n);
+  Reserve(units_, n, reservation);
   if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     units_.resize(n - 3);
     units_.resize(DecodeUtf8(bytes.substr(3), units_.data()));
@@ -261,7 +271,7 @@ void FicheLines::DecodeBytes(std::string_view bytes, const CodePage& ansi) {
   }
 }
 
-void FicheLines::Split() {
+void FicheLines::Split(MemoryReservation& reservation) {
   const std::u16string_view text = Text();
   const size_t n = text.size();
   starts_.clear();
@@ -272,19 +282,35 @@ void FicheLines::Split() {
   // every 8 units at first: what is never written takes no memory. A text of
   // shorter lines is mostly index: when that room is full, the line ends left
   // are counted, so that the index grows once, to its size, never doubled.
+  // Each new buffer is reserved before it is taken (the one it replaces counts
+  // as in use); when the first room does not fit, the line ends are counted
+  // first and the index reserved at its true size, 8 bytes a line.
   constexpr size_t kAhead = 8;
   constexpr size_t kSlack = kMaskUnits + kAhead;
-  size_t room = n / 8 + kSlack;
-  Reserve(starts_, room);
+  auto reserve_index = [&](size_t lines) {
+    if (lines > starts_.capacity() && !reservation.Add(uint64_t{lines} * sizeof(size_t))) {
+      return false;
+    }
+    Reserve(starts_, lines + kSlack);
+    return true;
+  };
+  size_t room = n / 8;
+  if (!reserve_index(room)) {
+    room = 1 + CountLineEnds(text, 0);
+    if (!reserve_index(room)) throw std::bad_alloc();
+  }
+  room += kSlack;
   starts_.resize(room);
   size_t* out = starts_.data();
   size_t count = 0;
   out[count++] = 0;
   for (size_t base = 0; base < n; base += kMaskUnits) {
     if (room - count < kSlack) {
-      room = count + CountLineEnds(text, base) + kSlack;
+      room = count + CountLineEnds(text, base);
       starts_.resize(count);
-      Reserve(starts_, room);
+      reservation.Settle();
+      if (!reserve_index(room)) throw std::bad_alloc();
+      room += kSlack;
       starts_.resize(room);
       out = starts_.data();
     }

@@ -10,6 +10,7 @@
 #include "fiche/code_page.h"
 #include "platform/file_system.h"
 #include "platform/huge_page_allocator.h"
+#include "platform/memory_budget.h"
 #include "platform/read_file.h"
 
 namespace quillane {
@@ -19,9 +20,12 @@ namespace quillane {
 // its translation.
 class FicheLines {
  public:
-  // What loading a file takes, as a multiple of its size: its bytes, then its
-  // UTF-16 text (twice the bytes of an ANSI file) and its line index. A file
-  // that cannot have that much memory counts as one that cannot be opened.
+  // What loading a file takes before its line ends are known, as a multiple of
+  // its size: its bytes, then its UTF-16 text (twice the bytes of an ANSI
+  // file). A file that cannot have that much memory counts as one that cannot
+  // be opened. Its line index (8 bytes a line) is reserved once the text is
+  // decoded, before it is built: a file whose index does not fit counts the
+  // same.
   static constexpr unsigned kLoadMemoryFactor = 3;
 
   // Replaces the whole list by the lines of the file at `path` (absolute), read
@@ -32,7 +36,9 @@ class FicheLines {
   // end a line; LF then CR is two ends. Any content loads; U+0000 is an ordinary character. Throws
   // CannotOpenFile when the file cannot be opened or read (a folder, no access) or would not fit in
   // memory: a file is not read when three times its size is more than the memory this process can
-  // still take. The list then keeps what it held.
+  // still take (the list then keeps what it held), nor decoded further when its line index does
+  // not fit (the list is then empty). Memory is asked of `file_system`'s room, and reserved until
+  // it is in use.
   void Load(FileSystem& file_system, const std::string& path, const CodePage& ansi);
 
   // Replaces the list by the lines of the file `name` of `folder`, read and
@@ -43,8 +49,10 @@ class FicheLines {
   ReadFailure Read(FileSystem& file_system, const Folder& folder, const std::string& name,
                    const CodePage& ansi);
 
-  // Replaces the list by the lines of `bytes`, decoded as Load does.
-  void Decode(std::string_view bytes, const CodePage& ansi);
+  // Replaces the list by the lines of `bytes`, decoded as Load does. With a
+  // room, the text's new buffer and then the index's are reserved in it before
+  // they are taken: std::bad_alloc when either does not fit.
+  void Decode(std::string_view bytes, const CodePage& ansi, MemoryRoom* memory = nullptr);
 
   // The saved form: FF FE, then every line in UTF-16LE followed by CR LF. A
   // fiche is saved by writing these bytes as a new file
@@ -79,15 +87,19 @@ class FicheLines {
   using Units = std::vector<char16_t, UninitializedHugePageAllocator<char16_t>>;
   using Starts = std::vector<size_t, UninitializedHugePageAllocator<size_t>>;
 
-  // Reads with `read` (ReadFailure(ReadBuffer&)) into raw_, then decodes.
+  // Reads with `read` (ReadFailure(ReadBuffer&, const SizeCheck&)) into raw_,
+  // the bytes and the text reserved in `memory` first, then decodes.
   template <typename ReadInto>
-  ReadFailure ReadAndDecode(ReadInto read, const CodePage& ansi);
+  ReadFailure ReadAndDecode(ReadInto read, MemoryRoom& memory, const CodePage& ansi);
   // Decodes the `size` bytes that raw_ holds: a UTF-16 file's buffer becomes the
-  // text's.
-  void DecodeRaw(size_t size, const CodePage& ansi);
-  // The text from UTF-8 or ANSI `bytes`, which must not lie in units_.
-  void DecodeBytes(std::string_view bytes, const CodePage& ansi);
-  void Split();
+  // text's. `reservation` holds the bytes and the text; it then takes the index.
+  void DecodeRaw(size_t size, const CodePage& ansi, MemoryReservation& reservation);
+  // The text from UTF-8 or ANSI `bytes`, which must not lie in units_; its new
+  // buffer is reserved in `reservation` (none: reserved already).
+  void DecodeBytes(std::string_view bytes, const CodePage& ansi, MemoryReservation* reservation);
+  // The line index of the text, each new buffer reserved in `reservation`
+  // (std::bad_alloc when it does not fit).
+  void Split(MemoryReservation& reservation);
 
   // A fiche in memory costs its text and 8 bytes a line: a line's length follows
   // from where the next one starts.

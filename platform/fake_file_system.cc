@@ -269,13 +269,8 @@ bool FakeFileSystem::List(const Folder& folder, NameFilter keep_file, FolderList
   return true;
 }
 
-void FakeFileSystem::SetMemoryRoom(uint64_t bytes) {
-  std::lock_guard lock(mutex_);
-  memory_room_ = bytes;
-}
-
 ReadFailure FakeFileSystem::ReadNode(const std::string& path, ReadBuffer& buffer,
-                                     uint64_t max_bytes, unsigned memory_factor) {
+                                     uint64_t max_bytes, const SizeCheck& may_read) {
   buffer.Resize(0, 0);
   handles_->Take();
   handles_->Give();  // the read is over before another can start
@@ -284,7 +279,7 @@ ReadFailure FakeFileSystem::ReadNode(const std::string& path, ReadBuffer& buffer
   if (node->kind == Node::kUnreadable) return ReadFailure::kCannotOpen;
   if (node->kind != Node::kFile) return ReadFailure::kNotRegular;
   const std::string& bytes = node->data;
-  if (bytes.size() > max_bytes || bytes.size() * memory_factor > memory_room_) {
+  if (bytes.size() > max_bytes || (may_read && !may_read(bytes.size()))) {
     return ReadFailure::kTooLarge;
   }
   std::copy(bytes.begin(), bytes.end(), buffer.Resize(0, bytes.size()));
@@ -292,17 +287,17 @@ ReadFailure FakeFileSystem::ReadNode(const std::string& path, ReadBuffer& buffer
 }
 
 ReadFailure FakeFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
-                                         ReadBuffer& buffer, unsigned memory_factor) {
+                                         ReadBuffer& buffer, const SizeCheck& may_read) {
   std::lock_guard lock(mutex_);
   calls_.push_back("read " + JoinPath(folder.path(), name));
-  return ReadNode(ChildPath(RealPathOf(folder), name), buffer, UINT64_MAX, memory_factor);
+  return ReadNode(ChildPath(RealPathOf(folder), name), buffer, UINT64_MAX, may_read);
 }
 
 ReadFailure FakeFileSystem::ReadPathInto(const std::string& path, ReadBuffer& buffer,
-                                         uint64_t max_bytes, unsigned memory_factor) {
+                                         uint64_t max_bytes, const SizeCheck& may_read) {
   std::lock_guard lock(mutex_);
   calls_.push_back("read " + path);
-  return ReadNode(path, buffer, max_bytes, memory_factor);
+  return ReadNode(path, buffer, max_bytes, may_read);
 }
 
 PathKind FakeFileSystem::KindOf(const std::string& path) {
@@ -419,11 +414,6 @@ std::unique_ptr<PendingFolder> FakeFileSystem::StartNewFolder(const Folder& fold
       NewFolder(ChildPath(folder.path(), name), ChildPath(RealPathOf(folder), name));
   return std::make_unique<FakePendingFolder>(*this, RealPathOf(folder), std::move(name),
                                              std::move(inside));
-}
-
-bool FakeFileSystem::MemoryFits(uint64_t bytes) {
-  std::lock_guard lock(mutex_);
-  return bytes <= memory_room_;
 }
 
 }  // namespace quillane

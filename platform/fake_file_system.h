@@ -5,6 +5,7 @@
 #ifndef QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
 #define QUILLANE_PLATFORM_FAKE_FILE_SYSTEM_H_
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -45,9 +46,8 @@ class FakeFileSystem : public FileSystem {
   void LimitHandles(size_t limit);
   // The most handles (folders and reads) that were held at once.
   size_t MostHandlesOpen() const;
-  // The memory that reads may take: a file whose size times its read's memory
-  // factor is more is kTooLarge.
-  void SetMemoryRoom(uint64_t bytes);
+  // The memory that reads may take (Memory()), less what they hold reserved.
+  void SetMemoryRoom(uint64_t bytes) { memory_room_ = bytes; }
   // Runs after each List, with the listed folder's path.
   void SetAfterList(std::function<void(const std::string& folder)> hook) {
     after_list_ = std::move(hook);
@@ -69,9 +69,11 @@ class FakeFileSystem : public FileSystem {
   std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
-                           unsigned memory_factor = 0) override;
+                           const SizeCheck& may_read = {}) override;
   ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
-                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) override;
+                           uint64_t max_bytes = UINT64_MAX,
+                           const SizeCheck& may_read = {}) override;
+  MemoryRoom& Memory() override { return memory_; }
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
@@ -80,7 +82,6 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   // Pending folders lie under ".quillane-fake-N.tmp" until placed.
   std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) override;
-  bool MemoryFits(uint64_t bytes) override;
   std::optional<std::string> WorkingFolder() override { return working_folder_; }
   size_t HandlesLeft() override;
   bool OpensWait(const std::string&) override { return opens_wait_; }
@@ -101,7 +102,7 @@ class FakeFileSystem : public FileSystem {
   void AddParents(const std::string& path);
   // With the lock held: reads the file at the real path `path`.
   ReadFailure ReadNode(const std::string& path, ReadBuffer& buffer, uint64_t max_bytes,
-                       unsigned memory_factor);
+                       const SizeCheck& may_read);
   // The node that `path` names once links are followed (null for nothing).
   const Node* Resolve(std::string path, std::string* real_path = nullptr) const;
 
@@ -115,7 +116,8 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> calls_;
   unsigned pending_folders_ = 0;
   friend class FakePendingFolder;
-  uint64_t memory_room_ = UINT64_MAX;
+  std::atomic<uint64_t> memory_room_ = UINT64_MAX;
+  MemoryRoom memory_{[this] { return memory_room_.load(); }};
   // Open folders share it, so that they may outlive the fake.
   std::shared_ptr<FakeHandles> handles_;
 };

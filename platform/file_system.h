@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory_budget.h"
 #include "platform/new_file.h"
 #include "platform/new_folder.h"
 #include "platform/read_file.h"
@@ -107,30 +108,39 @@ class FileSystem {
   virtual bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) = 0;
 
   // Reads the whole file `name` of `folder` into `buffer` as ReadWholeFile does
-  // (a symbolic link to a file is followed). When `memory_factor` is not 0, a
-  // file whose size times `memory_factor` is more memory than this process can
-  // still take is kTooLarge before anything is read; small files cost no system
-  // call for that. kCannotOpen when the file's path would be longer than the
-  // system allows.
+  // (a symbolic link to a file is followed): a file whose size `may_read` (when
+  // given) refuses is kTooLarge before anything is read. kCannotOpen when the
+  // file's path would be longer than the system allows.
   virtual ReadFailure ReadFileInto(const Folder& folder, const std::string& name,
-                                   ReadBuffer& buffer, unsigned memory_factor = 0) = 0;
+                                   ReadBuffer& buffer, const SizeCheck& may_read = {}) = 0;
 
   // The same into `bytes`, replacing what it held and reusing its capacity.
+  // When `memory_factor` is not 0, a file whose size times `memory_factor` does
+  // not fit in Memory() is kTooLarge before anything is read; that much stays
+  // reserved while it is read.
   ReadFailure ReadFile(const Folder& folder, const std::string& name, std::string& bytes,
                        unsigned memory_factor = 0) {
     StringReadBuffer buffer(bytes);
-    return ReadFileInto(folder, name, buffer, memory_factor);
+    if (memory_factor == 0) return ReadFileInto(folder, name, buffer);
+    MemoryReservation reservation(&Memory());
+    return ReadFileInto(folder, name, buffer,
+                        [&](uint64_t size) { return reservation.AddTimes(size, memory_factor); });
   }
 
   // The same for the file at `path` (absolute; links followed), which is not
   // read when it is larger than `max_bytes` (kTooLarge).
   virtual ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
-                                   uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) = 0;
+                                   uint64_t max_bytes = UINT64_MAX,
+                                   const SizeCheck& may_read = {}) = 0;
   ReadFailure ReadPath(const std::string& path, std::string& bytes,
                        uint64_t max_bytes = UINT64_MAX) {
     StringReadBuffer buffer(bytes);
     return ReadPathInto(path, buffer, max_bytes);
   }
+
+  // The memory this process can still take, shared by every thread that reads
+  // through this file system.
+  virtual MemoryRoom& Memory() = 0;
 
   // What `path` names, symbolic links followed.
   virtual PathKind KindOf(const std::string& path) = 0;
@@ -159,8 +169,12 @@ class FileSystem {
   virtual std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) = 0;
 
   // True when `bytes` more fit in the memory this process can still take (the
-  // rule by which whole files are read, see ReadFileInto).
-  virtual bool MemoryFits(uint64_t bytes) = 0;
+  // rule by which whole files are read, see ReadFileInto), with nothing kept
+  // reserved.
+  bool MemoryFits(uint64_t bytes) {
+    MemoryReservation reservation(&Memory());
+    return reservation.Add(bytes);
+  }
 
   // The process's working folder; nothing when it cannot be read (removed, or
   // no permission on the way up).

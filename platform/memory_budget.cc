@@ -60,6 +60,15 @@ uint64_t CgroupMemoryBudget(const std::string& top, const std::string& folder) {
   return budget;
 }
 
+unsigned ThreadsThatFit(unsigned wanted) {
+  // A stack of RLIMIT_STACK (8 MB by default) and a malloc arena (64 MB).
+  constexpr uint64_t kThreadAddresses = uint64_t{72} << 20;
+  const uint64_t room = AddressSpaceRoom("");
+  if (room == kUnlimited) return std::max(1u, wanted);
+  const uint64_t more = room / 2 / kThreadAddresses;
+  return static_cast<unsigned>(std::clamp<uint64_t>(more + 1, 1, std::max(1u, wanted)));
+}
+
 uint64_t MemoryBudget(const std::string& system_root) {
   uint64_t budget = std::min(MemAvailable(system_root), AddressSpaceRoom(system_root));
   const CgroupFolder cgroup = OwnCgroupFolder(system_root, "memory");
@@ -69,17 +78,49 @@ uint64_t MemoryBudget(const std::string& system_root) {
   return budget;
 }
 
-bool MemoryRoom::Fits(uint64_t need) {
+bool MemoryRoom::Reserve(uint64_t need) {
   constexpr auto kMaxAge = std::chrono::milliseconds(100);
   constexpr uint64_t kAlwaysAsk = uint64_t{16} << 20;
-  const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(mutex_);
-  if (!ever_read_ || now - read_at_ > kMaxAge || need >= std::min(budget_ / 4, kAlwaysAsk)) {
-    budget_ = MemoryBudget(system_root_);
-    read_at_ = now;
-    ever_read_ = true;
+  std::unique_lock lock(mutex_);
+  for (bool again = false;; again = true) {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t left = budget_ - std::min(budget_, reserved_);
+    if (again || !ever_read_ || now - read_at_ > kMaxAge ||
+        need >= std::min(left / 4, kAlwaysAsk)) {
+      budget_ = read_budget_();
+      read_at_ = now;
+      ever_read_ = true;
+    }
+    if (need <= budget_ - std::min(budget_, reserved_)) {
+      reserved_ += need;
+      return true;
+    }
+    // What others hold reserved is theirs only until they settle: wait for
+    // that when the need would fit without it.
+    if (reserved_ == 0 || need > budget_) return false;
+    settled_.wait(lock);
   }
-  return need <= budget_;
+}
+
+void MemoryRoom::Settle(uint64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    reserved_ -= std::min(reserved_, bytes);
+    budget_ -= std::min(budget_, bytes);
+  }
+  settled_.notify_all();
+}
+
+bool MemoryReservation::Add(uint64_t need) {
+  if (room_ == nullptr) return true;
+  if (!room_->Reserve(need)) return false;
+  held_ += need;
+  return true;
+}
+
+void MemoryReservation::Settle() {
+  if (room_ != nullptr && held_ != 0) room_->Settle(held_);
+  held_ = 0;
 }
 
 }  // namespace quillane

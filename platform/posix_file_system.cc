@@ -183,28 +183,21 @@ bool PosixFileSystem::List(const Folder& folder, NameFilter keep_file, FolderLis
 }
 
 ReadFailure PosixFileSystem::ReadFileInto(const Folder& folder, const std::string& name,
-                                          ReadBuffer& buffer, unsigned memory_factor) {
+                                          ReadBuffer& buffer, const SizeCheck& may_read) {
   if (folder.path().size() + 1 + name.size() >= PATH_MAX) {
     buffer.Resize(0, 0);
     return ReadFailure::kCannotOpen;
   }
-  return ReadWholeFile(FdOf(folder), name, buffer, UINT64_MAX, MemoryCheck(memory_factor));
+  return ReadWholeFile(FdOf(folder), name, buffer, UINT64_MAX, may_read);
 }
 
 ReadFailure PosixFileSystem::ReadPathInto(const std::string& path, ReadBuffer& buffer,
-                                          uint64_t max_bytes, unsigned memory_factor) {
+                                          uint64_t max_bytes, const SizeCheck& may_read) {
   if (path.size() >= PATH_MAX) {
     buffer.Resize(0, 0);
     return ReadFailure::kCannotOpen;
   }
-  return ReadWholeFile(AT_FDCWD, path, buffer, max_bytes, MemoryCheck(memory_factor));
-}
-
-SizeCheck PosixFileSystem::MemoryCheck(unsigned memory_factor) {
-  if (memory_factor == 0) return {};
-  return [this, memory_factor](uint64_t size) {
-    return memory_.Fits(size > UINT64_MAX / memory_factor ? UINT64_MAX : size * memory_factor);
-  };
+  return ReadWholeFile(AT_FDCWD, path, buffer, max_bytes, may_read);
 }
 
 PathKind PosixFileSystem::KindOf(const std::string& path) {

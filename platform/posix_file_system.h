@@ -13,8 +13,7 @@ namespace quillane {
 // folder is made with mkdirat and entered with openat(O_NOFOLLOW). Files are
 // read through their open folder. Paths longer than PATH_MAX are refused, as
 // the editor that opens a result by its path would refuse them. The memory that
-// reads may take is that of MemoryBudget(), asked through a MemoryRoom of its
-// own.
+// reads may take is that of MemoryBudget(), through a MemoryRoom of its own.
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override;
@@ -25,9 +24,11 @@ class PosixFileSystem : public FileSystem {
   std::vector<FolderId> IdentitiesUpward(const Folder& folder) override;
   bool List(const Folder& folder, NameFilter keep_file, FolderListing& listing) override;
   ReadFailure ReadFileInto(const Folder& folder, const std::string& name, ReadBuffer& buffer,
-                           unsigned memory_factor = 0) override;
+                           const SizeCheck& may_read = {}) override;
   ReadFailure ReadPathInto(const std::string& path, ReadBuffer& buffer,
-                           uint64_t max_bytes = UINT64_MAX, unsigned memory_factor = 0) override;
+                           uint64_t max_bytes = UINT64_MAX,
+                           const SizeCheck& may_read = {}) override;
+  MemoryRoom& Memory() override { return memory_; }
   PathKind KindOf(const std::string& path) override;
   bool FileExists(const Folder& folder, const std::string& name) override;
   NewFileResult CreateNewFile(const Folder& folder, const std::string& name,
@@ -35,16 +36,12 @@ class PosixFileSystem : public FileSystem {
   size_t NameLimit(const Folder& folder) override;
   std::unique_ptr<PendingFile> StartNewFile(const Folder& folder) override;
   std::unique_ptr<PendingFolder> StartNewFolder(const Folder& folder) override;
-  bool MemoryFits(uint64_t bytes) override { return memory_.Fits(bytes); }
   std::optional<std::string> WorkingFolder() override;
   // The soft RLIMIT_NOFILE less the descriptors of /proc/self/fd.
   size_t HandlesLeft() override;
   bool OpensWait(const std::string& path) override;
 
  private:
-  // What `memory_factor` times a file's size must fit in.
-  SizeCheck MemoryCheck(unsigned memory_factor);
-
   MemoryRoom memory_;
 };
 

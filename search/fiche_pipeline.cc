@@ -94,14 +94,26 @@ void FichePipeline::WaitForFolderRoom() {
 
 void FichePipeline::FinishWalk(std::exception_ptr failure) {
   std::lock_guard lock(mutex_);
-  if (failure && !failure_) failure_ = failure;
   walk_ended_ = true;
-  Push(EndItem());
+  try {
+    Push(EndItem());
+  } catch (...) {  // no end for the caller to take: the failure ends its wait
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure && !failure_) failure_ = failure;
   job_queued_.notify_all();
   caller_woken_.notify_one();
 }
 
 void FichePipeline::Read(std::u16string_view word) {
+  try {
+    ReadAll(word);
+  } catch (...) {
+    Cancel(std::current_exception());
+  }
+}
+
+void FichePipeline::ReadAll(std::u16string_view word) {
   FicheMatcher matcher(word, code_page_);
   std::vector<Item*> taken;
   std::vector<bool> opened;
@@ -128,12 +140,7 @@ void FichePipeline::Read(std::u16string_view word) {
     // The items stay where they are until they are ready: the caller takes
     // only ready ones.
     opened.assign(taken.size(), false);
-    try {
-      for (size_t i = 0; i < taken.size(); ++i) opened[i] = ReadAndMatch(*taken[i], matcher);
-    } catch (...) {
-      Cancel(std::current_exception());
-      return;
-    }
+    for (size_t i = 0; i < taken.size(); ++i) opened[i] = ReadAndMatch(*taken[i], matcher);
     last_units = 0;
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < taken.size(); ++i) {

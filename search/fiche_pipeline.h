@@ -88,7 +88,9 @@ class FichePipeline : public WalkVisitor {
   FichePipeline(FileSystem& file_system, const CodePage& code_page, size_t most_folders,
                 size_t readers);
 
-  // Walking thread (WalkVisitor), then FinishWalk once the walk has ended.
+  // Walking thread (WalkVisitor), then FinishWalk once the walk has ended
+  // (with the failure that ended it, if any); FinishWalk never throws: a
+  // failure of its own becomes the search's.
   void OnFolder(const std::string& path, const std::string& relative, bool entered) override;
   void OnFiche(const std::shared_ptr<const Folder>& folder, const std::string& name,
                const std::string& path) override;
@@ -98,7 +100,8 @@ class FichePipeline : public WalkVisitor {
 
   // Reader threads: read and match queued fiches, in queue order, a few small
   // ones at a time, until the walk has ended and no fiche is left, or the search
-  // is cancelled. A failure cancels the search.
+  // is cancelled. Any failure, running out of memory anywhere in a reader's
+  // work included, cancels the search with it; nothing escapes.
   void Read(std::u16string_view word);
 
   // Calling thread. Waits for items in walk order and moves every one that is
@@ -113,6 +116,7 @@ class FichePipeline : public WalkVisitor {
 
  private:
   static Item EndItem();
+  void ReadAll(std::u16string_view word);
   bool ReadAndMatch(const Item& item, FicheMatcher& matcher);
   void LendBigBuffers(const std::vector<Item*>& taken);
   std::shared_ptr<const Folder> Lease(const std::shared_ptr<const Folder>& folder);

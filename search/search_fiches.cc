@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory_budget.h"
 #include "platform/path.h"
 #include "platform/usable_cpus.h"
 #include "search/fiche_pipeline.h"
@@ -46,11 +47,11 @@ RawResults SearchFiches(std::u16string_view word, std::string_view root_folder,
   // stopping it: each has at least one.
   const size_t left = context.file_system.HandlesLeft();
   const size_t room = left - std::min(left, kOtherHandles);
-  const unsigned most_readers =
+  const unsigned most_readers = ThreadsThatFit(
       context.file_system.OpensWait(root)
           ? static_cast<unsigned>(std::clamp<size_t>(room / 2, 1, kReadersWhileWaiting))
           : static_cast<unsigned>(
-                std::clamp<size_t>(std::min<size_t>(room / 2, UsableCpus()), 1, kMostReaders));
+                std::clamp<size_t>(std::min<size_t>(room / 2, UsableCpus()), 1, kMostReaders)));
   const size_t most_folders =
       std::clamp<size_t>(room - std::min<size_t>(room, most_readers), 1, kMostFolders);
   FichePipeline pipeline(context.file_system, context.code_page, most_folders, most_readers);

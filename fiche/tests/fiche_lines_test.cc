@@ -314,6 +314,43 @@ TEST(FicheLinesFile, FileThatWouldNotFitThreeTimesIsNotOpened) {
   EXPECT_EQ(Lines(fiche), L{u"kept"});
 }
 
+// The bytes and the text (three times the size) are asked for before the
+// read, the line index (8 bytes a line) once the line ends are known: a file
+// of short lines needs room for its index too, and is refused, the list then
+// empty, when it does not have it; decoding bytes in hand asks the same.
+TEST(FicheLinesFile, TheLineIndexIsAskedForAtItsTrueSize) {
+  FakeFileSystem file_system;
+  const std::string long_line(100, 'x'), empty_lines(100, '\n');
+  file_system.AddFile("/f/long.fic", long_line);
+  file_system.AddFile("/f/short.fic", empty_lines);
+  const std::unique_ptr<Folder> folder = file_system.OpenFolder("/f");
+  struct Case {
+    uint64_t room;
+    bool long_read, short_read;
+  };
+  for (const Case c : {Case{299, false, false}, Case{300, true, false}, Case{807, true, false},
+                       Case{808, true, true}}) {
+    file_system.SetMemoryRoom(c.room);
+    FicheLines fiche;
+    EXPECT_EQ(fiche.Read(file_system, *folder, "long.fic", CodePage::Windows1252()),
+              c.long_read ? ReadFailure::kNone : ReadFailure::kTooLarge)
+        << c.room;
+    EXPECT_EQ(fiche.Count(), c.long_read ? 1u : 0u) << c.room;
+    EXPECT_EQ(fiche.Read(file_system, *folder, "short.fic", CodePage::Windows1252()),
+              c.short_read ? ReadFailure::kNone : ReadFailure::kTooLarge)
+        << c.room;
+    EXPECT_EQ(fiche.Count(), c.short_read ? 100u : 0u) << c.room;
+    FicheLines decoded;
+    bool decoded_whole = true;
+    try {
+      decoded.Decode(empty_lines, CodePage::Windows1252(), &file_system.Memory());
+    } catch (const std::bad_alloc&) {
+      decoded_whole = false;
+    }
+    EXPECT_EQ(decoded_whole, c.room >= 808) << c.room;  // the text alone fits in 200
+  }
+}
+
 TEST(FicheLinesFile, BytesAreTheSavedForm) {
   FicheLines fiche;
   EXPECT_EQ(fiche.Bytes(), "\xFF\xFE");

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/posix_file_system.h"
 #include "platform/read_file.h"
@@ -121,6 +124,28 @@ TEST(MemoryBudgetTest, FindsTheOwnCgroupOfEitherVersion) {
   }
 }
 
+// Each thread beyond the first takes addresses for its stack and its
+// allocator's arena: under a small address-space limit the work stays on one
+// thread, so that the files it reads still fit; under a large one it spreads.
+TEST(MemoryBudgetTest, ThreadsFitUnderTheAddressSpaceLimit) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
+  EXPECT_EQ(ThreadsThatFit(15), 15u);
+  EXPECT_EQ(ThreadsThatFit(0), 1u);
+  {
+    AddressSpaceLimit limit(100 * kMiB);  // room above what is mapped now
+    EXPECT_EQ(ThreadsThatFit(15), 1u);
+  }
+  {
+    AddressSpaceLimit limit(400 * kMiB);
+    EXPECT_EQ(ThreadsThatFit(15), 3u);
+  }
+  {
+    AddressSpaceLimit limit(2048 * kMiB);
+    EXPECT_EQ(ThreadsThatFit(15), 15u);
+    EXPECT_EQ(ThreadsThatFit(3), 3u);
+  }
+}
+
 TEST(MemoryBudgetTest, NeverMoreThanTheAddressSpaceLeft) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
   EXPECT_GT(MemoryBudget(), 0u);
@@ -128,13 +153,48 @@ TEST(MemoryBudgetTest, NeverMoreThanTheAddressSpaceLeft) {
   EXPECT_LE(MemoryBudget(), 256 * kMiB);
   EXPECT_GT(MemoryBudget(), 128 * kMiB);
   MemoryRoom room;
-  EXPECT_FALSE(room.Fits(300 * kMiB));
-  EXPECT_TRUE(room.Fits(1 * kMiB));
+  EXPECT_FALSE(room.Reserve(300 * kMiB));
+  EXPECT_TRUE(room.Reserve(1 * kMiB));
 }
 
-// With a memory factor a file is refused before it is read when its size times
-// the factor does not fit, although the file alone would.
-TEST(MemoryBudgetTest, ReadsRefuseWhatWouldNotFitTimesTheFactor) {
+// Readers that ask at once share the room: what one holds reserved is not
+// there for another until it settles, and a need that would fit but for it
+// waits for that; one that does not fit at all is refused at once. A settled
+// reservation counts as in use until the budget is read again, which it always
+// is before a refusal.
+TEST(MemoryRoomTest, ReservationsShareTheRoomUntilTheySettle) {
+  std::atomic<uint64_t> budget = 100 * kMiB;
+  MemoryRoom room([&] { return budget.load(); });
+  MemoryReservation first(&room), second(&room);
+  EXPECT_TRUE(first.Add(60 * kMiB));
+  EXPECT_FALSE(second.Add(101 * kMiB));  // more than all there is
+  EXPECT_TRUE(second.Add(40 * kMiB));
+  second.Settle();  // given up
+
+  // 40 MiB left: a need of 60 waits until the first settles.
+  std::atomic<bool> waited_for_first = false;
+  std::thread third([&] {
+    MemoryReservation reservation(&room);
+    EXPECT_TRUE(reservation.Add(60 * kMiB));
+    EXPECT_TRUE(waited_for_first);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waited_for_first = true;
+  first.Settle();  // its memory was given up before it was taken
+  third.join();
+
+  // Memory in use is the budget's to count: 30 MiB left of 100.
+  budget = 30 * kMiB;
+  EXPECT_FALSE(second.Add(31 * kMiB));
+  EXPECT_TRUE(second.Add(30 * kMiB));
+  MemoryReservation unlimited(nullptr);
+  EXPECT_TRUE(unlimited.Add(UINT64_MAX));
+}
+
+// A file is refused before it is read when the check given refuses its size,
+// as a reservation of three times its size does, although the file alone
+// would fit.
+TEST(MemoryBudgetTest, ReadsRefuseWhatTheirReservationCannotHave) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps past any address limit";
   TempFolder folder;
   const std::string path = folder / "big";
@@ -146,10 +206,14 @@ TEST(MemoryBudgetTest, ReadsRefuseWhatWouldNotFitTimesTheFactor) {
   StringReadBuffer buffer(bytes);
   PosixFileSystem file_system;
   AddressSpaceLimit limit(256 * kMiB);
-  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 3), ReadFailure::kTooLarge);
-  EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(file_system.ReadPathInto(path, buffer, UINT64_MAX, 1), ReadFailure::kNone);
-  EXPECT_EQ(bytes.size(), 100 * kMiB);
+  for (const uint64_t factor : {3, 1}) {
+    MemoryReservation reservation(&file_system.Memory());
+    EXPECT_EQ(
+        file_system.ReadPathInto(path, buffer, UINT64_MAX,
+                                 [&](uint64_t size) { return reservation.Add(size * factor); }),
+        factor == 3 ? ReadFailure::kTooLarge : ReadFailure::kNone);
+    EXPECT_EQ(bytes.size(), factor == 3 ? 0 : 100 * kMiB);
+  }
 }
 
 }  // namespace
