@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "convert/in_order_work.h"
+#include "work/in_order_work.h"
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "fiche/fiche_lines.h"

@@ -15,6 +15,7 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
@@ -25,6 +26,7 @@ struct ExportSetup {
   Collation collation;                  // the order of the walk
   const ExportFormat& format;           // an entry of ExportFormats
   std::optional<KvtmlLocales> locales;  // for a format that takes them; no <locale> when absent
+  size_t threads = UsableCpus();        // the threads that read and format the fiches
 };
 
 // What a run reports while it goes; any may be left empty.
