@@ -190,6 +190,7 @@ class AnkiWriter : public WalkVisitor {
     deck_field_.clear();
     AppendTsvField(deck, deck_field_);
     ranks_.clear();
+    const AnkiFicheGuids guids(plan_.root_deck, fiche_path);
     for (size_t k = 1; k < fiche_.Count(); k += 2) {
       const std::u16string_view term = fiche_.Line(k);
       AppendTsvField(term, utf8_, out_);
@@ -198,7 +199,7 @@ class AnkiWriter : public WalkVisitor {
       out_ += '\t';
       out_ += deck_field_;
       out_ += '\t';
-      out_ += AnkiGuid(plan_.root_deck, fiche_path, term, ranks_[term]++);
+      out_ += guids.Of(term, ranks_[term]++);
       out_ += '\n';
       if (out_.size() >= kWriteSize) Write();
     }

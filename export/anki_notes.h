@@ -55,6 +55,20 @@ class AnkiDeckParts {
 std::string AnkiGuid(std::string_view root_deck, std::string_view fiche_path,
                      std::u16string_view term, size_t rank);
 
+// The GUIDs of the notes of one fiche, as AnkiGuid gives them: the root deck
+// and the fiche's path are hashed once for all its notes.
+class AnkiFicheGuids {
+ public:
+  AnkiFicheGuids(std::string_view root_deck, std::string_view fiche_path);
+  std::string Of(std::u16string_view term, size_t rank) const;
+
+ private:
+  __extension__ typedef unsigned __int128 Hash;
+  // FNV-1a over `bytes`, from `hash`.
+  static Hash Hashed(Hash hash, std::string_view bytes);
+  Hash start_;  // after the root deck and the path
+};
+
 }  // namespace quillane
 
 #endif  // QUILLANE_EXPORT_ANKI_NOTES_H_
