@@ -13,14 +13,16 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
 // The plain values a run needs from its front end.
 struct AnkiExportSetup {
   FileSystem& file_system;
-  CodePage code_page;   // reads fiches that have no byte order mark
-  Collation collation;  // the order of the walk
+  CodePage code_page;             // reads fiches that have no byte order mark
+  Collation collation;            // the order of the walk
+  size_t threads = UsableCpus();  // the threads that read the fiches and make their notes
 };
 
 // What PlanAnkiExport settles before anything is written.

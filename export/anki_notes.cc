@@ -69,11 +69,14 @@ AnkiFicheGuids::AnkiFicheGuids(std::string_view root_deck, std::string_view fich
 }
 
 std::string AnkiFicheGuids::Of(std::u16string_view term, size_t rank) const {
-  std::string bytes;
-  AppendLittleEndian(term.size(), 8, bytes);
-  for (const char16_t unit : term) AppendLittleEndian(unit, 2, bytes);
-  AppendLittleEndian(rank, 8, bytes);
-  Hash hash = Hashed(start_, bytes);
+  Hash hash = start_;
+  // The bytes of AppendLittleEndian, hashed as they come.
+  const auto add = [&hash](uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) hash = Step(hash, static_cast<uint8_t>(value >> (8 * i)));
+  };
+  add(term.size(), 8);
+  for (const char16_t unit : term) add(unit, 2);
+  add(rank, 8);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string guid(32, '0');
   for (int i = 31; i >= 0; --i, hash >>= 4) guid[i] = kDigits[static_cast<int>(hash & 0xF)];
@@ -81,11 +84,7 @@ std::string AnkiFicheGuids::Of(std::u16string_view term, size_t rank) const {
 }
 
 AnkiFicheGuids::Hash AnkiFicheGuids::Hashed(Hash hash, std::string_view bytes) {
-  // The FNV prime 2^88 + 0x13B: a shift and a small product, modulo 2^128.
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash = (hash << 88) + hash * 0x13B;
-  }
+  for (const char byte : bytes) hash = Step(hash, static_cast<unsigned char>(byte));
   return hash;
 }
 

@@ -4,6 +4,7 @@
 #define QUILLANE_EXPORT_ANKI_NOTES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +65,12 @@ class AnkiFicheGuids {
 
  private:
   __extension__ typedef unsigned __int128 Hash;
+  // FNV-1a of one byte; the prime 2^88 + 0x13B as a shift and a small
+  // product, modulo 2^128.
+  static Hash Step(Hash hash, uint8_t byte) {
+    hash ^= byte;
+    return (hash << 88) + hash * 0x13B;
+  }
   // FNV-1a over `bytes`, from `hash`.
   static Hash Hashed(Hash hash, std::string_view bytes);
   Hash start_;  // after the root deck and the path
