@@ -134,22 +134,21 @@ class SourceFolders {
       : file_system_(file_system), plan_(plan) {}
 
   // The folder `relative` below the exported one, open; null when it cannot be.
-  std::shared_ptr<const Folder> For(const std::string& relative) {
-    // The exported folder itself stays open for the whole run.
-    if (relative.empty())
-      return std::shared_ptr<const Folder>(std::shared_ptr<void>(), plan_.source.get());
+  // `alone`: no other thread reads, and the folders kept open are then those
+  // that one thread keeps: the one of this fiche, if below the exported folder.
+  std::shared_ptr<const Folder> For(const std::string& relative, bool alone) {
     std::lock_guard lock(mutex_);
+    if (relative.empty()) {
+      if (alone) folder_.reset();
+      // The exported folder itself stays open for the whole run.
+      return std::shared_ptr<const Folder>(std::shared_ptr<void>(), plan_.source.get());
+    }
     if (!folder_ || relative_ != relative) {
       folder_.reset();  // so that no more than one is kept open
       folder_ = file_system_.OpenFolderBelow(*plan_.source, relative);
       relative_ = folder_ ? relative : std::string();
     }
     return folder_;
-  }
-  // Closes the folder kept, once no thread reads.
-  void Close() {
-    std::lock_guard lock(mutex_);
-    folder_.reset();
   }
 
  private:
@@ -163,19 +162,20 @@ class SourceFolders {
 // Keeps a run on several threads within the descriptors that one thread needs:
 // the threads that read hold the gate shared while a descriptor of theirs is
 // open, and a step of the writing thread that runs out of descriptors is made
-// again with the gate held alone and no source folder kept open, when the run
-// holds no more than it holds on one thread.
+// again with the gate held alone and the source folders kept as one thread
+// keeps them, for the fiche of `relative`: the run then holds what it holds
+// on one thread.
 class DescriptorGate {
  public:
   std::shared_lock<std::shared_mutex> Read() { return std::shared_lock(mutex_); }
 
   template <typename Step>
-  auto Write(SourceFolders& sources, Step step) {
+  auto Write(SourceFolders& sources, const std::string& relative, Step step) {
     try {
       return step();
     } catch (const RunOutError&) {
       std::lock_guard lock(mutex_);
-      sources.Close();
+      sources.For(relative, true);
       return step();
     }
   }
@@ -203,7 +203,7 @@ std::optional<FormattedFiche> FormatFiche(SourceFolders& sources, DescriptorGate
   try {
     {
       const std::shared_lock<std::shared_mutex> reading = gate.Read();
-      const std::shared_ptr<const Folder> source = sources.For(entry.relative_folder);
+      const std::shared_ptr<const Folder> source = sources.For(entry.relative_folder, alone);
       formatted.read = source && fiche.Read(setup.file_system, *source, entry.name,
                                             setup.code_page) == ReadFailure::kNone;
     }
@@ -316,8 +316,9 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
           if (relative->empty()) {
             target = plan.target.get();
           } else {
-            target_below = gate.Write(
-                sources, [&] { return MakeFoldersBelow(file_system, *plan.target, *relative); });
+            target_below = gate.Write(sources, *relative, [&] {
+              return MakeFoldersBelow(file_system, *plan.target, *relative);
+            });
             if (!target_below) throw CannotCreateFolder(PathBelow(plan.target->path(), *relative));
             target = target_below.get();
           }
@@ -325,7 +326,7 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
         // Without ".fic", and visible, so that `convert` reads the file back.
         const std::string base =
             VisibleBase(std::string_view(entry.name).substr(0, entry.name.size() - 4));
-        const std::string name = gate.Write(sources, [&] {
+        const std::string name = gate.Write(sources, *relative, [&] {
           return CreateUnderFreeName(file_system, *target, base, setup.format.ending,
                                      formatted.bytes);
         });

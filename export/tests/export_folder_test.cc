@@ -319,10 +319,8 @@ TEST(ExportFolderTest, SeveralThreadsWriteWhatOneThreadWrites) {
        [](FakeFileSystem& file_system) { file_system.AddFile("/out/f4", ""); },
        "Impossible de créer le dossier / Cannot create the folder: /out/f4"},
       {"few descriptors",
-       [](FakeFileSystem& file_system) {
-         file_system.LimitHandles(file_system.MostHandlesOpen() + 6);
-       },
-       "(no error)"},
+       // Exactly as many as one thread needs: the reads ahead never take them.
+       [](FakeFileSystem& file_system) { file_system.LimitHandles(5); }, "(no error)"},
   };
   for (const Case& c : cases) {
     const RunRecord one = RunExport(1, c.prepare);
