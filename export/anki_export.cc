@@ -1,5 +1,6 @@
 #include "export/anki_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -122,8 +123,10 @@ class AnkiWriter : public WalkVisitor {
   // again alone, so that the run fares as on one thread.
   template <typename Pass, typename Take>
   void EachFiche(Pass pass, Take take) {
+    // No more threads than fiches: a folder's threads end with its pass.
+    const size_t threads = std::min(setup_.threads, fiches_.size());
     MakeInOrder<Made>(
-        fiches_.size(), setup_.threads, WorkWindow{4 * setup_.threads, kHeldBytes},
+        fiches_.size(), threads, WorkWindow{4 * threads, kHeldBytes},
         [&] {
           return [&, buffers = Buffers()](size_t i, bool alone) mutable -> std::optional<Made> {
             Made made;
