@@ -8,7 +8,6 @@
 
 #include "convert/anki_convert.h"
 #include "convert/anki_package.h"
-#include "convert/in_order_work.h"
 #include "convert/kvtml2_reader.h"
 #include "convert/kvtml_lines.h"
 #include "fiche/fiche_lines.h"
@@ -16,6 +15,7 @@
 #include "platform/free_name.h"
 #include "platform/path.h"
 #include "platform/read_file.h"
+#include "work/in_order_work.h"
 
 namespace quillane {
 

@@ -1,8 +1,11 @@
 #include "export/anki_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,6 +18,7 @@
 #include "platform/path.h"
 #include "platform/utf.h"
 #include "walk/folder_walk.h"
+#include "work/in_order_work.h"
 
 namespace quillane {
 
@@ -25,6 +29,8 @@ constexpr size_t kWriteSize = size_t{1} << 20;
 // A folder's fiches are kept between its two passes up to this many bytes; the
 // others are read again.
 constexpr size_t kKeptBytes = size_t{8} << 20;
+// The bytes made ahead of the fiche taken next, in either pass.
+constexpr size_t kHeldBytes = size_t{16} << 20;
 // A title is decoded from this many first bytes when they hold a line end.
 constexpr size_t kTitleBytes = 4096;
 
@@ -95,31 +101,71 @@ class AnkiWriter : public WalkVisitor {
   };
   static constexpr size_t kNotKept = std::string::npos;
 
-  // ReadBytes reads the bytes of a fiche of the folder in hand into bytes_;
-  // Decode decodes a fiche's `bytes` into fiche_ (only the first `prefix` bytes
-  // when they hold a line end: enough for the title). Each reports the fiche
-  // when it cannot be read or would not fit in memory.
-  bool ReadBytes(Fiche& fiche) {
-    fiche.read = setup_.file_system.ReadFile(*folder_, fiche.name, bytes_,
-                                             FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
-    return fiche.read || NotRead(fiche);
+  // What a thread makes of a fiche of the folder in hand, in either pass:
+  // whether it was read, its deck part (the first pass) or its notes (the
+  // second), and what ends the run there.
+  struct Made {
+    bool read = false;
+    std::string bytes;  // the fiche's (first pass), its notes (second)
+    std::string deck_part;
+    std::exception_ptr failure;
+  };
+  // The buffers that one thread keeps from fiche to fiche.
+  struct Buffers {
+    FicheLines fiche;
+    std::string utf8, deck_field;
+    std::unordered_map<std::u16string_view, size_t, TextHash> ranks;  // views into fiche
+  };
+
+  // Makes `pass(fiche, alone, made, buffers)` of each fiche of the folder in
+  // hand on several threads and hands each result to `take(fiche, made)` in
+  // order. A pass that is not `alone` and could not read or decode its fiche
+  // (short of memory or of descriptors) returns false: the fiche is then made
+  // again alone, so that the run fares as on one thread.
+  template <typename Pass, typename Take>
+  void EachFiche(Pass pass, Take take) {
+    // No more threads than fiches: a folder's threads end with its pass.
+    const size_t threads = std::min(setup_.threads, fiches_.size());
+    MakeInOrder<Made>(
+        fiches_.size(), threads, WorkWindow{4 * threads, kHeldBytes},
+        [&] {
+          return [&, buffers = Buffers()](size_t i, bool alone) mutable -> std::optional<Made> {
+            Made made;
+            try {
+              if (!pass(fiches_[i], alone, made, buffers)) return std::nullopt;
+            } catch (...) {
+              if (!alone) return std::nullopt;
+              made.failure = std::current_exception();
+            }
+            return made;
+          };
+        },
+        [](const Made& made) { return made.bytes.size(); },
+        [&](size_t i, Made& made) { take(fiches_[i], made); });
   }
-  bool Decode(Fiche& fiche, std::string_view bytes, size_t prefix = std::string::npos) {
+
+  // Reads the bytes of a fiche of the folder in hand into `bytes`; decodes
+  // `bytes` into `fiche` (only the first `prefix` bytes when they hold a line
+  // end: enough for the title). Each returns false when it cannot, or when
+  // the fiche would not fit in memory.
+  bool ReadBytes(const Fiche& fiche, std::string& bytes) const {
+    return setup_.file_system.ReadFile(*folder_, fiche.name, bytes,
+                                       FicheLines::kLoadMemoryFactor) == ReadFailure::kNone;
+  }
+  bool Decode(std::string_view bytes, FicheLines& fiche, size_t prefix = std::string::npos) const {
     try {
       MemoryRoom& memory = setup_.file_system.Memory();
-      fiche_.Decode(bytes.substr(0, prefix), setup_.code_page, &memory);
-      if (fiche_.Count() < 2 && prefix < bytes.size()) {
-        fiche_.Decode(bytes, setup_.code_page, &memory);
-      }
+      fiche.Decode(bytes.substr(0, prefix), setup_.code_page, &memory);
+      if (fiche.Count() < 2 && prefix < bytes.size())
+        fiche.Decode(bytes, setup_.code_page, &memory);
       return true;
     } catch (const std::bad_alloc&) {
-      fiche.read = false;
-      return NotRead(fiche);
+      return false;
     }
   }
-  bool NotRead(const Fiche& fiche) {
+  void NotRead(Fiche& fiche) {
+    fiche.read = false;
     if (observer_.fiche_not_opened) observer_.fiche_not_opened(fiche.path);
-    return false;
   }
 
   // Names the deck of the folder `relative` below the exported one, just
@@ -155,17 +201,26 @@ class AnkiWriter : public WalkVisitor {
     if (fiches_.empty()) return;
     std::unordered_map<std::u16string, size_t, TextHash> titles;
     kept_.clear();
-    for (Fiche& fiche : fiches_) {
-      if (!ReadBytes(fiche) || !Decode(fiche, bytes_, kTitleBytes)) continue;
-      fiche.deck_part = AnkiDeckPart(fiche_.Line(0));
-      if (fiche.deck_part.empty()) fiche.deck_part = BasePart(fiche.name);
-      ++titles[AnkiDeckKey(fiche.deck_part)];
-      if (kept_.size() + bytes_.size() <= kKeptBytes) {
-        fiche.kept_at = kept_.size();
-        fiche.kept_size = bytes_.size();
-        kept_ += bytes_;
-      }
-    }
+    EachFiche(
+        [&](const Fiche& fiche, bool alone, Made& made, Buffers& buffers) {
+          made.read =
+              ReadBytes(fiche, made.bytes) && Decode(made.bytes, buffers.fiche, kTitleBytes);
+          if (!made.read) return alone;
+          made.deck_part = AnkiDeckPart(buffers.fiche.Line(0));
+          if (made.deck_part.empty()) made.deck_part = BasePart(fiche.name);
+          return true;
+        },
+        [&](Fiche& fiche, Made& made) {
+          if (made.failure) std::rethrow_exception(made.failure);
+          if (!made.read) return NotRead(fiche);
+          fiche.deck_part = std::move(made.deck_part);
+          ++titles[AnkiDeckKey(fiche.deck_part)];
+          if (kept_.size() + made.bytes.size() <= kKeptBytes) {
+            fiche.kept_at = kept_.size();
+            fiche.kept_size = made.bytes.size();
+            kept_ += made.bytes;
+          }
+        });
     AnkiDeckParts parts;
     for (Fiche& fiche : fiches_) {
       if (!fiche.read) continue;
@@ -173,38 +228,55 @@ class AnkiWriter : public WalkVisitor {
       if (titles[AnkiDeckKey(part)] > 1) part += " (" + BasePart(fiche.name) + ")";
       fiche.deck_part = parts.Take(part);
     }
-    for (Fiche& fiche : fiches_) {
-      ++done_;
-      if (observer_.progress) observer_.progress(done_, std::max(done_, total_));
-      if (!fiche.read) continue;
-      if (fiche.kept_at != kNotKept) {
-        if (!Decode(fiche, std::string_view(kept_).substr(fiche.kept_at, fiche.kept_size))) {
-          continue;
-        }
-      } else if (!ReadBytes(fiche) || !Decode(fiche, bytes_)) {
-        continue;
-      }
-      WriteNotes(folder_deck_ + "::" + fiche.deck_part, RelativePath(fiche));
-    }
+    EachFiche(
+        [&](const Fiche& fiche, bool alone, Made& made, Buffers& buffers) {
+          if (!fiche.read) return true;
+          std::string_view bytes;
+          if (fiche.kept_at != kNotKept) {
+            bytes = std::string_view(kept_).substr(fiche.kept_at, fiche.kept_size);
+          } else if (ReadBytes(fiche, made.bytes)) {
+            bytes = made.bytes;
+          } else {
+            return alone;
+          }
+          made.read = Decode(bytes, buffers.fiche);
+          if (!made.read) return alone;
+          made.bytes.clear();
+          AppendNotes(folder_deck_ + "::" + fiche.deck_part, RelativePath(fiche), buffers,
+                      made.bytes);
+          return true;
+        },
+        [&](Fiche& fiche, Made& made) {
+          ++done_;
+          if (observer_.progress) observer_.progress(done_, std::max(done_, total_));
+          if (made.failure) std::rethrow_exception(made.failure);
+          if (!fiche.read) return;
+          if (!made.read) return NotRead(fiche);
+          out_ += made.bytes;
+          if (out_.size() >= kWriteSize) Write();
+        });
     fiches_.clear();
     folder_.reset();
   }
 
-  void WriteNotes(std::string_view deck, const std::string& fiche_path) {
-    deck_field_.clear();
-    AppendTsvField(deck, deck_field_);
-    ranks_.clear();
-    for (size_t k = 1; k < fiche_.Count(); k += 2) {
-      const std::u16string_view term = fiche_.Line(k);
-      AppendTsvField(term, utf8_, out_);
-      out_ += '\t';
-      AppendTsvField(fiche_.Line(k + 1), utf8_, out_);
-      out_ += '\t';
-      out_ += deck_field_;
-      out_ += '\t';
-      out_ += AnkiGuid(plan_.root_deck, fiche_path, term, ranks_[term]++);
-      out_ += '\n';
-      if (out_.size() >= kWriteSize) Write();
+  // Appends to `out` the note lines of the fiche in `buffers`.
+  void AppendNotes(std::string_view deck, const std::string& fiche_path, Buffers& buffers,
+                   std::string& out) const {
+    buffers.deck_field.clear();
+    AppendTsvField(deck, buffers.deck_field);
+    buffers.ranks.clear();
+    const FicheLines& fiche = buffers.fiche;
+    const AnkiFicheGuids guids(plan_.root_deck, fiche_path);
+    for (size_t k = 1; k < fiche.Count(); k += 2) {
+      const std::u16string_view term = fiche.Line(k);
+      AppendTsvField(term, buffers.utf8, out);
+      out += '\t';
+      AppendTsvField(fiche.Line(k + 1), buffers.utf8, out);
+      out += '\t';
+      out += buffers.deck_field;
+      out += '\t';
+      out += guids.Of(term, buffers.ranks[term]++);
+      out += '\n';
     }
   }
 
@@ -232,11 +304,8 @@ class AnkiWriter : public WalkVisitor {
   std::deque<FolderDeck> parents_;
   AnkiDeckParts siblings_;
   std::vector<Fiche> fiches_;
-  FicheLines fiche_;
-  std::string bytes_;  // the fiche last read
-  std::string kept_;   // the bytes of the folder's first fiches, between the passes
-  std::unordered_map<std::u16string_view, size_t, TextHash> ranks_;  // views into fiche_
-  std::string out_, utf8_, deck_field_;
+  std::string kept_;  // the bytes of the folder's first fiches, between the passes
+  std::string out_;
 };
 
 }  // namespace

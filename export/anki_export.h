@@ -13,6 +13,8 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/memory_budget.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
@@ -21,6 +23,8 @@ struct AnkiExportSetup {
   FileSystem& file_system;
   CodePage code_page;   // reads fiches that have no byte order mark
   Collation collation;  // the order of the walk
+  size_t threads =
+      ThreadsThatFit(UsableCpus());  // the threads that read the fiches and make their notes
 };
 
 // What PlanAnkiExport settles before anything is written.
@@ -64,8 +68,11 @@ AnkiExportPlan PlanAnkiExport(const std::string& folder, const std::string& file
 // "Animaux (a) 2", "Verbes" and "verbes 2". The GUID is AnkiGuid of the
 // root deck, the fiche's path below the folder, the term and its rank among
 // the equal terms before it in the fiche: deck names do not count.
+// Each pass reads the folder's fiches and makes their notes on
+// `setup.threads` threads and takes them in walk order, as one thread would.
 // Memory holds one folder's fiche names and titles, at most 8 MB of its
-// fiches' bytes, one fiche and about 1 MB of output, whatever the size of the
+// fiches' bytes, about 1 MB of output, one fiche a thread and at most 16 MB of
+// fiches' bytes or notes made ahead of the one taken, whatever the size of the
 // tree, and the path and deck of each folder whose sub-folders are still to
 // come (about as many as the walk keeps queued): each folder's fiches are read for their titles,
 // then decoded for their notes, from the bytes kept or, beyond 8 MB a folder, read again. When

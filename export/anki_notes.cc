@@ -54,28 +54,38 @@ std::string AnkiDeckParts::Take(const std::string& part) {
 
 std::string AnkiGuid(std::string_view root_deck, std::string_view fiche_path,
                      std::u16string_view term, size_t rank) {
-  // Each value with its length before it, so that no two lists of values give
-  // the same bytes.
+  return AnkiFicheGuids(root_deck, fiche_path).Of(term, rank);
+}
+
+// Each value is hashed with its length before it, so that no two lists of
+// values give the same bytes.
+AnkiFicheGuids::AnkiFicheGuids(std::string_view root_deck, std::string_view fiche_path) {
   std::string bytes;
   for (const std::string_view value : {root_deck, fiche_path}) {
     AppendLittleEndian(value.size(), 8, bytes);
     bytes += value;
   }
-  AppendLittleEndian(term.size(), 8, bytes);
-  for (const char16_t unit : term) AppendLittleEndian(unit, 2, bytes);
-  AppendLittleEndian(rank, 8, bytes);
+  start_ = Hashed((Hash{0x6C62272E07BB0142} << 64) | 0x62B821756295C58D, bytes);
+}
 
-  __extension__ typedef unsigned __int128 Hash;
-  constexpr Hash kPrime = (Hash{1} << 88) | 0x13B;
-  Hash hash = (Hash{0x6C62272E07BB0142} << 64) | 0x62B821756295C58D;
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= kPrime;
-  }
+std::string AnkiFicheGuids::Of(std::u16string_view term, size_t rank) const {
+  Hash hash = start_;
+  // The bytes of AppendLittleEndian, hashed as they come.
+  const auto add = [&hash](uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) hash = Step(hash, static_cast<uint8_t>(value >> (8 * i)));
+  };
+  add(term.size(), 8);
+  for (const char16_t unit : term) add(unit, 2);
+  add(rank, 8);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string guid(32, '0');
   for (int i = 31; i >= 0; --i, hash >>= 4) guid[i] = kDigits[static_cast<int>(hash & 0xF)];
   return guid;
+}
+
+AnkiFicheGuids::Hash AnkiFicheGuids::Hashed(Hash hash, std::string_view bytes) {
+  for (const char byte : bytes) hash = Step(hash, static_cast<unsigned char>(byte));
+  return hash;
 }
 
 }  // namespace quillane

@@ -4,6 +4,7 @@
 #define QUILLANE_EXPORT_ANKI_NOTES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,26 @@ class AnkiDeckParts {
 // values give the same GUID on every machine and in every run.
 std::string AnkiGuid(std::string_view root_deck, std::string_view fiche_path,
                      std::u16string_view term, size_t rank);
+
+// The GUIDs of the notes of one fiche, as AnkiGuid gives them: the root deck
+// and the fiche's path are hashed once for all its notes.
+class AnkiFicheGuids {
+ public:
+  AnkiFicheGuids(std::string_view root_deck, std::string_view fiche_path);
+  std::string Of(std::u16string_view term, size_t rank) const;
+
+ private:
+  __extension__ typedef unsigned __int128 Hash;
+  // FNV-1a of one byte; the prime 2^88 + 0x13B as a shift and a small
+  // product, modulo 2^128.
+  static Hash Step(Hash hash, uint8_t byte) {
+    hash ^= byte;
+    return (hash << 88) + hash * 0x13B;
+  }
+  // FNV-1a over `bytes`, from `hash`.
+  static Hash Hashed(Hash hash, std::string_view bytes);
+  Hash start_;  // after the root deck and the path
+};
 
 }  // namespace quillane
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <set>
+#include <shared_mutex>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/utf.h"
 #include "walk/folder_walk.h"
+#include "work/in_order_work.h"
 
 namespace quillane {
 
@@ -118,6 +122,107 @@ std::string PathBelow(const std::string& folder, const std::string& relative) {
   return ChildPath(folder, relative);
 }
 
+// The bytes of the files made ahead of the one written next.
+constexpr size_t kHeldOutputBytes = size_t{16} << 20;
+
+// The source folders of the fiches being read, shared by the threads: the
+// walk gives each folder's fiches together, so that the fiches in hand lie in
+// one folder, or two where one folder's end meets the next.
+class SourceFolders {
+ public:
+  SourceFolders(FileSystem& file_system, const ExportPlan& plan)
+      : file_system_(file_system), plan_(plan) {}
+
+  // The folder `relative` below the exported one, open; null when it cannot be.
+  // `alone`: no other thread reads, and the folders kept open are then those
+  // that one thread keeps: the one of this fiche, if below the exported folder.
+  std::shared_ptr<const Folder> For(const std::string& relative, bool alone) {
+    std::lock_guard lock(mutex_);
+    if (relative.empty()) {
+      if (alone) folder_.reset();
+      // The exported folder itself stays open for the whole run.
+      return std::shared_ptr<const Folder>(std::shared_ptr<void>(), plan_.source.get());
+    }
+    if (!folder_ || relative_ != relative) {
+      folder_.reset();  // so that no more than one is kept open
+      folder_ = file_system_.OpenFolderBelow(*plan_.source, relative);
+      relative_ = folder_ ? relative : std::string();
+    }
+    return folder_;
+  }
+
+ private:
+  FileSystem& file_system_;
+  const ExportPlan& plan_;
+  std::mutex mutex_;
+  std::string relative_;
+  std::shared_ptr<const Folder> folder_;
+};
+
+// Keeps a run on several threads within the descriptors that one thread needs:
+// the threads that read hold the gate shared while a descriptor of theirs is
+// open, and a step of the writing thread that runs out of descriptors is made
+// again with the gate held alone and the source folders kept as one thread
+// keeps them, for the fiche of `relative`: the run then holds what it holds
+// on one thread.
+class DescriptorGate {
+ public:
+  std::shared_lock<std::shared_mutex> Read() { return std::shared_lock(mutex_); }
+
+  template <typename Step>
+  auto Write(SourceFolders& sources, const std::string& relative, Step step) {
+    try {
+      return step();
+    } catch (const RunOutError&) {
+      std::lock_guard lock(mutex_);
+      sources.For(relative, true);
+      return step();
+    }
+  }
+
+ private:
+  std::shared_mutex mutex_;
+};
+
+// A fiche read and made into the bytes of its file, or why it could not be.
+struct FormattedFiche {
+  bool read = false;           // false when it cannot be read, too large for memory
+  bool replaced = false;       // some characters written as U+FFFD
+  std::string bytes;           // the file's
+  std::exception_ptr failure;  // what ends the run at this fiche
+};
+
+// Reads `entry` and formats it, with the buffers of `fiche`. A step that is
+// not `alone` gives nothing back where it might fare better alone (short of
+// memory or of descriptors, or the fiche not read), so that the run ends as
+// it would on one thread.
+std::optional<FormattedFiche> FormatFiche(SourceFolders& sources, DescriptorGate& gate,
+                                          const FicheToExport& entry, const ExportSetup& setup,
+                                          bool alone, FicheLines& fiche) {
+  FormattedFiche formatted;
+  try {
+    {
+      const std::shared_lock<std::shared_mutex> reading = gate.Read();
+      const std::shared_ptr<const Folder> source = sources.For(entry.relative_folder, alone);
+      formatted.read = source && fiche.Read(setup.file_system, *source, entry.name,
+                                            setup.code_page) == ReadFailure::kNone;
+    }
+    if (!formatted.read && !alone) return std::nullopt;
+    if (formatted.read) {
+      try {
+        formatted.bytes = setup.format.write(fiche, setup.locales, formatted.replaced);
+      } catch (const std::bad_alloc&) {
+        if (!alone) return std::nullopt;
+        formatted.read = false;  // too large for memory, as when it cannot be read
+      }
+    }
+  } catch (...) {
+    if (!alone) return std::nullopt;
+    formatted.failure = std::current_exception();
+  }
+  return formatted;
+}
+
 }  // namespace
 
 ExportPlan PlanExport(const std::string& folder, const std::string& output_folder,
@@ -176,58 +281,59 @@ std::vector<std::string> ExportFiches(const ExportPlan& plan, const ExportSetup&
   if (observer.progress) observer.progress(0, total);
 
   std::vector<std::string> written;
-  FicheLines fiche;
-  // The source and output folders of the fiches in hand: the walk gives each
-  // folder's fiches together. The output one is made only when first needed.
+  SourceFolders sources(file_system, plan);
+  DescriptorGate gate;
+  // The output folder of the fiches in hand, made only when first needed.
   const std::string* relative = nullptr;
-  std::unique_ptr<Folder> source_below, target_below;
-  const Folder* source = nullptr;
+  std::unique_ptr<Folder> target_below;
   const Folder* target = nullptr;
-  for (size_t i = 0; i < total; ++i) {
-    if (observer.progress) observer.progress(i + 1, total);
-    const FicheToExport& entry = plan.fiches[i];
-    if (relative == nullptr || *relative != entry.relative_folder) {
-      relative = &entry.relative_folder;
-      source_below =
-          relative->empty() ? nullptr : file_system.OpenFolderBelow(*plan.source, *relative);
-      source = relative->empty() ? plan.source.get() : source_below.get();
-      target_below.reset();
-      target = nullptr;
-    }
-    bool read = source &&
-                fiche.Read(file_system, *source, entry.name, setup.code_page) == ReadFailure::kNone;
-    std::string out;
-    bool replaced = false;
-    try {
-      if (read) {
-        out = setup.format.write(fiche, setup.locales, replaced);
-      }
-    } catch (const std::bad_alloc&) {
-      read = false;  // too large for memory, as when it cannot be read
-    }
-    if (!read) {
-      if (observer.fiche_not_opened) observer.fiche_not_opened(entry.path);
-      continue;
-    }
-    if (replaced && observer.characters_replaced) observer.characters_replaced(entry.path);
-
-    if (target == nullptr) {
-      if (relative->empty()) {
-        target = plan.target.get();
-      } else {
-        target_below = MakeFoldersBelow(file_system, *plan.target, *relative);
-        if (!target_below) throw CannotCreateFolder(PathBelow(plan.target->path(), *relative));
-        target = target_below.get();
-      }
-    }
-    // Without ".fic", and visible, so that `convert` reads the file back.
-    const std::string base =
-        VisibleBase(std::string_view(entry.name).substr(0, entry.name.size() - 4));
-    const std::string name =
-        CreateUnderFreeName(file_system, *target, base, setup.format.ending, out);
-    written.push_back(JoinPath(target->path(), name));
-    if (observer.file_written) observer.file_written(written.back());
-  }
+  const size_t threads = setup.threads;
+  MakeInOrder<FormattedFiche>(
+      total, threads, WorkWindow{4 * threads, kHeldOutputBytes},
+      [&] {
+        return [&, fiche = FicheLines()](size_t i, bool alone) mutable {
+          return FormatFiche(sources, gate, plan.fiches[i], setup, alone, fiche);
+        };
+      },
+      [](const FormattedFiche& formatted) { return formatted.bytes.size(); },
+      [&](size_t i, FormattedFiche& formatted) {
+        if (observer.progress) observer.progress(i + 1, total);
+        if (formatted.failure) std::rethrow_exception(formatted.failure);
+        const FicheToExport& entry = plan.fiches[i];
+        if (relative == nullptr || *relative != entry.relative_folder) {
+          relative = &entry.relative_folder;
+          target_below.reset();
+          target = nullptr;
+        }
+        if (!formatted.read) {
+          if (observer.fiche_not_opened) observer.fiche_not_opened(entry.path);
+          return;
+        }
+        if (formatted.replaced && observer.characters_replaced) {
+          observer.characters_replaced(entry.path);
+        }
+        if (target == nullptr) {
+          if (relative->empty()) {
+            target = plan.target.get();
+          } else {
+            target_below = gate.Write(sources, *relative, [&] {
+              return MakeFoldersBelow(file_system, *plan.target, *relative);
+            });
+            if (!target_below) throw CannotCreateFolder(PathBelow(plan.target->path(), *relative));
+            target = target_below.get();
+          }
+        }
+        // Without ".fic", and visible, so that `convert` reads the file back.
+        const std::string base =
+            VisibleBase(std::string_view(entry.name).substr(0, entry.name.size() - 4));
+        const std::string name = gate.Write(sources, *relative, [&] {
+          return CreateUnderFreeName(file_system, *target, base, setup.format.ending,
+                                     formatted.bytes);
+        });
+        formatted.bytes = std::string();
+        written.push_back(JoinPath(target->path(), name));
+        if (observer.file_written) observer.file_written(written.back());
+      });
   return written;
 }
 

@@ -15,6 +15,8 @@
 #include "fiche/code_page.h"
 #include "fiche/collation.h"
 #include "platform/file_system.h"
+#include "platform/memory_budget.h"
+#include "platform/usable_cpus.h"
 
 namespace quillane {
 
@@ -25,6 +27,7 @@ struct ExportSetup {
   Collation collation;                  // the order of the walk
   const ExportFormat& format;           // an entry of ExportFormats
   std::optional<KvtmlLocales> locales;  // for a format that takes them; no <locale> when absent
+  size_t threads = ThreadsThatFit(UsableCpus());  // the threads that read and format the fiches
 };
 
 // What a run reports while it goes; any may be left empty.
@@ -88,7 +91,11 @@ ExportPlan PlanExport(const std::string& folder, const std::string& output_folde
 // base cut short. Each folder of the plan not entered is reported first. A
 // fiche is read as the search reads it (FicheLines::Read: one that would not
 // fit in memory three times over is not read); one that cannot be read is
-// reported and skipped.
+// reported and skipped. The fiches are read and formatted on `setup.threads`
+// threads, at most four a thread and 16 MB of output ahead of the one written,
+// and written on the calling thread in the plan's order, each under the name
+// free when its turn comes: the files, the reports and the failure are those
+// of a run on one thread, never holding more descriptors than it would.
 // Returns the paths written. Throws at the first write failure, which ends
 // the run (the files written before it stay): CannotCreateFolder(<sub-folder
 // path>) or CannotCreateFile(<file path>, <errno>).

@@ -1,5 +1,6 @@
 #include "export/kvtml_writer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/utf.h"
@@ -29,23 +30,26 @@ class XmlTextWriter {
 
   // Appends `text`, escaped, with the characters XML cannot carry as U+FFFD.
   void Append(std::u16string_view text) {
+    // Most texts go out as they are: no character to escape or to replace.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) {
+          return c >= 0x20 ? c < 0xD800 && c != u'&' && c != u'<' && c != u'>'
+                           : c == u'\t' || c == u'\n' || c == u'\r';
+        })) {
+      AppendUtf8(text, out_);
+      return;
+    }
     utf8_.clear();
     AppendUtf8(Carriable(text), utf8_);
-    for (const char c : utf8_) {
-      switch (c) {
-        case '&':
-          out_ += "&amp;";
-          break;
-        case '<':
-          out_ += "&lt;";
-          break;
-        case '>':
-          out_ += "&gt;";
-          break;
-        default:
-          out_ += c;
-      }
+    // The runs between the characters to escape go out whole.
+    size_t from = 0;
+    for (size_t i = 0; i < utf8_.size(); ++i) {
+      const char c = utf8_[i];
+      if (c != '&' && c != '<' && c != '>') continue;
+      out_.append(utf8_, from, i - from);
+      out_ += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+      from = i + 1;
     }
+    out_.append(utf8_, from);
   }
 
   bool replaced() const { return replaced_; }
@@ -56,6 +60,11 @@ class XmlTextWriter {
   std::u16string_view Carriable(std::u16string_view text) {
     size_t i = 0;
     while (i < text.size()) {
+      // Most characters: no control character, no surrogate.
+      if (text[i] >= 0x20 && text[i] < 0xD800) {
+        ++i;
+        continue;
+      }
       const size_t length = XmlCharLength(text, i);
       if (length == 0) break;
       i += length;
@@ -119,8 +128,9 @@ std::string KvtmlBytes(const FicheLines& fiche, const std::optional<KvtmlLocales
   out += "  </identifiers>\n  <entries>\n";
   const size_t terms = fiche.Count() / 2;
   for (size_t k = 0; k < terms; ++k) {
-    const std::string id = std::to_string(k);
-    out += "    <entry id=\"" + id + "\">\n      <translation id=\"0\">\n        <text>";
+    out += "    <entry id=\"";
+    out += std::to_string(k);
+    out += "\">\n      <translation id=\"0\">\n        <text>";
     text.Append(fiche.Line(2 * k + 1));
     out += "</text>\n      </translation>\n      <translation id=\"1\">\n        <text>";
     text.Append(fiche.Line(2 * k + 2));
@@ -130,7 +140,9 @@ std::string KvtmlBytes(const FicheLines& fiche, const std::optional<KvtmlLocales
   text.Append(fiche.Line(0));
   out += "</name>\n      <inpractice>true</inpractice>\n";
   for (size_t k = 0; k < terms; ++k) {
-    out += "      <entry id=\"" + std::to_string(k) + "\"/>\n";
+    out += "      <entry id=\"";
+    out += std::to_string(k);
+    out += "\"/>\n";
   }
   out += "    </container>\n  </lessons>\n</kvtml>\n";
   replaced = replaced || text.replaced();

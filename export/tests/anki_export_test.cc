@@ -333,5 +333,60 @@ TEST(AnkiExportTest, RefusesBeforeWritingAnything) {
   EXPECT_THAT(file_system.Names("/out"), ElementsAre("dir"));
 }
 
+// On any number of threads the one file and the reports are those of one
+// thread: fiches in several folders, shared titles, one that cannot be read,
+// a folder removed once listed, a fiche too large for the memory, a folder
+// beyond the bytes kept between the passes, and few descriptors.
+TEST(AnkiExportTest, SeveralThreadsWriteWhatOneThreadWrites) {
+  const auto run = [](size_t threads) {
+    FakeFileSystem file_system;
+    for (int folder = 0; folder < 4; ++folder) {
+      for (int fiche = 0; fiche < 15; ++fiche) {
+        const std::u16string title =
+            fiche % 4 == 0 ? u"Same" : u"T" + Utf8ToUtf16(std::to_string(fiche));
+        file_system.AddFile("/f/d" + std::to_string(folder) + "/n" + std::to_string(fiche) + ".fic",
+                            FicheBytes({title, u"term", u"x", u"term", u"y"}));
+      }
+    }
+    file_system.AddFile("/f/d1/big.fic", FicheBytes({u"Big", std::u16string(5 << 20, u'b'), u"t"}));
+    file_system.AddFile("/f/d2/huge.fic", FicheBytes({u"Huge", std::u16string(8 << 20, u'h')}));
+    file_system.AddUnreadableFile("/f/d3/n3.fic");
+    file_system.AddFile("/f/gone/g.fic", FicheBytes({u"G"}));
+    file_system.AddFolder("/out");
+    // Gone once the fiches are counted, before the walk that writes.
+    int lists = 0;
+    file_system.SetAfterList([&](const std::string& folder) {
+      if (folder == "/f" && ++lists == 2) file_system.Remove("/f/gone");
+    });
+    file_system.SetMemoryRoom(40 << 20);  // three times big.fic, not huge.fic
+    file_system.LimitHandles(8);
+    std::vector<std::string> events;
+    ExportObserver observer;
+    observer.progress = [&](size_t done, size_t total) {
+      events.push_back(std::to_string(done) + "/" + std::to_string(total));
+    };
+    observer.fiche_not_opened = [&](const std::string& path) { events.push_back("skip " + path); };
+    observer.folder_not_entered = [&](const std::string& path) {
+      events.push_back("not entered " + path);
+    };
+    AnkiExportPlan plan = PlanAnkiExport("/f", "/out/c.txt", std::nullopt, file_system);
+    AnkiExportSetup setup{file_system, CodePage::Windows1252(), Collation()};
+    setup.threads = threads;
+    events.push_back(ErrorOf([&] { ExportAnki(plan, setup, observer); }));
+    return std::pair(events, file_system.Contents("/out/c.txt"));
+  };
+  const auto one = run(1);
+  EXPECT_EQ(one.first.back(), "(no error)");
+  EXPECT_THAT(one.first, testing::Contains("skip /f/d3/n3.fic"));
+  EXPECT_THAT(one.first, testing::Contains("skip /f/d2/huge.fic"));
+  EXPECT_THAT(one.first, testing::Contains("not entered /f/gone"));
+  EXPECT_NE(one.second.find("Big"), std::string::npos);
+  for (size_t threads : {2, 8}) {
+    const auto many = run(threads);
+    EXPECT_EQ(many.first, one.first) << threads;
+    EXPECT_EQ(many.second, one.second) << threads;
+  }
+}
+
 }  // namespace
 }  // namespace quillane

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,137 @@ TEST(ExportFolderTest, ReportsFoldersThatCannotBeEntered) {
   Export(file_system, "/fiches", "/out", observer);
   EXPECT_THAT(events,
               ElementsAre("not entered /fiches/gone", "wrote /out/a.tsv", "wrote /out/ok/c.tsv"));
+}
+
+// A tree with all that a run reports: fiches in several folders, one that
+// cannot be read, one whose characters KVTML cannot carry, two that take one
+// name, and a folder removed once listed.
+void AddReportedTree(FakeFileSystem& file_system) {
+  for (int folder = 0; folder < 6; ++folder) {
+    for (int fiche = 0; fiche < 12; ++fiche) {
+      const std::string name = "/fiches/f" + std::to_string(folder) + "/n" +
+                               std::to_string(fiche < 10 ? fiche : fiche + 10) + ".fic";
+      file_system.AddFile(name, FicheBytes({u"T", u"term", std::u16string(fiche, u'x')}));
+    }
+  }
+  file_system.AddFile("/fiches/f1/n5.FIC", FicheBytes({u"Same", u"name"}));
+  file_system.AddUnreadableFile("/fiches/f2/n3.fic");
+  file_system.AddFile("/fiches/f4/n7.fic", FicheBytes({u"C", std::u16string(u"a\0b", 3)}));
+  file_system.AddFile("/fiches/gone/g.fic", FicheBytes({u"G"}));
+  file_system.SetAfterList([&](const std::string& folder) {
+    if (folder == "/fiches") file_system.Remove("/fiches/gone");
+  });
+}
+
+// What a run did: its reports in order, how it ended, the files it left.
+struct RunRecord {
+  std::vector<std::string> events;
+  std::string error;
+  std::vector<std::vector<std::string>> files;  // the names in /out and each /out/f<k>
+};
+
+RunRecord RunExport(size_t threads, const std::function<void(FakeFileSystem&)>& prepare) {
+  FakeFileSystem file_system;
+  AddReportedTree(file_system);
+  prepare(file_system);
+  RunRecord record;
+  ExportObserver observer;
+  observer.progress = [&](size_t done, size_t total) {
+    record.events.push_back(std::to_string(done) + "/" + std::to_string(total));
+  };
+  observer.file_written = [&](const std::string& path) {
+    record.events.push_back("wrote " + path);
+  };
+  observer.fiche_not_opened = [&](const std::string& path) {
+    record.events.push_back("skip " + path);
+  };
+  observer.folder_not_entered = [&](const std::string& path) {
+    record.events.push_back("not entered " + path);
+  };
+  observer.characters_replaced = [&](const std::string& path) {
+    record.events.push_back("replaced " + path);
+  };
+  ExportSetup setup = quillane::Setup(file_system, *FindExportFormat("kvtml"));
+  setup.threads = threads;
+  record.error =
+      ErrorOf([&] { ExportFiches(PlanExport("/fiches", "/out", setup), setup, observer); });
+  record.files.push_back(file_system.Names("/out"));
+  for (int folder = 0; folder < 6; ++folder) {
+    record.files.push_back(file_system.Names("/out/f" + std::to_string(folder)));
+  }
+  return record;
+}
+
+// On any number of threads a run reports, writes and fails as on one: each
+// file named in walk order, each report at its fiche, nothing after a failure.
+TEST(ExportFolderTest, SeveralThreadsWriteWhatOneThreadWrites) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeFileSystem&)> prepare;
+    std::string error;  // of every run
+  };
+  const Case cases[] = {
+      {"whole", [](FakeFileSystem&) {}, "(no error)"},
+      {"a name taken by a folder in the middle",
+       [](FakeFileSystem& file_system) {
+         file_system.AddFile("/out/f3/n5.kvtml", "mine");
+         file_system.AddFolder("/out/f3/n5+.kvtml");
+       },
+       "Impossible de créer le fichier /out/f3/n5+.kvtml"},
+      {"a sub-folder that cannot be made",
+       [](FakeFileSystem& file_system) { file_system.AddFile("/out/f4", ""); },
+       "Impossible de créer le dossier / Cannot create the folder: /out/f4"},
+      {"few descriptors",
+       // Exactly as many as one thread needs: the reads ahead never take them.
+       [](FakeFileSystem& file_system) { file_system.LimitHandles(5); }, "(no error)"},
+  };
+  for (const Case& c : cases) {
+    const RunRecord one = RunExport(1, c.prepare);
+    EXPECT_EQ(one.error, c.error) << c.name;
+    for (size_t threads : {2, 8}) {
+      const RunRecord many = RunExport(threads, c.prepare);
+      EXPECT_EQ(many.error, one.error) << c.name << ", " << threads;
+      EXPECT_EQ(many.events, one.events) << c.name << ", " << threads;
+      EXPECT_EQ(many.files, one.files) << c.name << ", " << threads;
+    }
+  }
+  // What the table compares: the failing run stops at its fiche (walk order:
+  // "n20" before "n3").
+  const RunRecord failing = RunExport(1, cases[1].prepare);
+  EXPECT_THAT(failing.files[4],
+              ElementsAre("n0.kvtml", "n1.kvtml", "n2.kvtml", "n20.kvtml", "n21.kvtml", "n3.kvtml",
+                          "n4.kvtml", "n5+.kvtml", "n5.kvtml"));
+  EXPECT_TRUE(failing.files[5].empty());
+}
+
+// The fiches formatted and not yet written, the most seen at once.
+std::atomic<size_t> formatted{0};
+std::atomic<size_t> most_ahead{0};
+std::atomic<size_t> written_count{0};
+
+std::string CountedTsv(const FicheLines& fiche, const std::optional<KvtmlLocales>&, bool&) {
+  const size_t ahead = ++formatted - written_count.load();
+  size_t seen = most_ahead.load();
+  while (ahead > seen && !most_ahead.compare_exchange_weak(seen, ahead)) {
+  }
+  return FindExportFormat("tsv")->write(fiche, std::nullopt, *std::make_unique<bool>());
+}
+
+// However many fiches, a run holds only a few formatted ahead of the one it writes.
+TEST(ExportFolderTest, FormatsFewFichesAheadOfTheWriting) {
+  FakeFileSystem file_system;
+  for (int i = 0; i < 2000; ++i) {
+    file_system.AddFile("/fiches/n" + std::to_string(i) + ".fic", FicheBytes({u"T", u"a", u"b"}));
+  }
+  const ExportFormat counted{"tsv", ".tsv", false, CountedTsv};
+  ExportSetup setup = quillane::Setup(file_system, counted);
+  setup.threads = 4;
+  ExportObserver observer;
+  observer.file_written = [&](const std::string&) { ++written_count; };
+  EXPECT_EQ(ExportFiches(PlanExport("/fiches", "/out", setup), setup, observer).size(), 2000u);
+  // The window of 4 a thread, the threads' own fiches, the one being written.
+  EXPECT_LE(most_ahead.load(), 4u * 4 + 4 + 1);
+  EXPECT_GT(most_ahead.load(), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "convert/in_order_work.h"
+#include "work/in_order_work.h"
 
 #include <gtest/gtest.h>
 

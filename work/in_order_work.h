@@ -1,6 +1,6 @@
 // Work made on several threads and taken in order on the calling thread.
-#ifndef QUILLANE_CONVERT_IN_ORDER_WORK_H_
-#define QUILLANE_CONVERT_IN_ORDER_WORK_H_
+#ifndef QUILLANE_WORK_IN_ORDER_WORK_H_
+#define QUILLANE_WORK_IN_ORDER_WORK_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -150,4 +150,4 @@ void MakeInOrder(size_t count, size_t threads, WorkWindow window, NewWorker new_
 
 }  // namespace quillane
 
-#endif  // QUILLANE_CONVERT_IN_ORDER_WORK_H_
+#endif  // QUILLANE_WORK_IN_ORDER_WORK_H_
