@@ -1,8 +1,9 @@
 // The sort of a search's results: every record as a small sort item holding
 // the start of its shown text's collation key and the entry it shows, sorted in
 // one run, or two on two threads for big lists. Items compare in the order of
-// result lines (ResultOrder) of their shown texts. Only equal key starts of different entries (or
-// of entries not kept) read the texts; the many lines of one entry compare their fiches' ranks.
+// result lines (ResultOrder) of their shown texts. Only equal key starts of
+// different entries (or of entries not kept) read the texts; the many lines of
+// one entry compare their fiches' ranks.
 #ifndef QUILLANE_SEARCH_SORT_LINES_H_
 #define QUILLANE_SEARCH_SORT_LINES_H_
 
