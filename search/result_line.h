@@ -49,20 +49,22 @@ struct ResultLine {
   // A line kept as its parts, in the layout: their concatenation is the line.
   using Parts = std::array<std::u16string_view, kParts>;
 
-  // The line of an entry in a fiche.
+  // The line of an entry in a fiche, in the layout (checked below).
   static constexpr Parts Of(std::u16string_view line, std::u16string_view partner,
                             std::u16string_view title, std::u16string_view path,
                             const Separators& separators = kSeparators) {
-    Parts parts;
+    return {line, separators[0], partner, separators[1], title, separators[2], path, separators[3]};
+  }
+  // Whether Of lays its texts out as kLayout says.
+  static constexpr bool OfFollowsLayout() {
+    constexpr std::u16string_view texts[] = {u"line", u"partner", u"title", u"path",
+                                             u"0",    u"1",       u"2",     u"3"};
+    const Parts parts =
+        Of(texts[0], texts[1], texts[2], texts[3], {texts[4], texts[5], texts[6], texts[7]});
     for (size_t p = 0; p < kParts; ++p) {
-      const Part part = kLayout[p];
-      parts[p] = part == Part::kLine      ? line
-                 : part == Part::kPartner ? partner
-                 : part == Part::kTitle   ? title
-                 : part == Part::kPath    ? path
-                                          : separators[SeparatorIndex(part)];
+      if (parts[p] != texts[static_cast<int>(kLayout[p])]) return false;
     }
-    return parts;
+    return true;
   }
 
   // The parts before the first that shows the fiche: every line of one entry
@@ -112,6 +114,8 @@ struct ResultLine {
   // Whether two lines, or two tails, are the same text.
   static bool Same(Collation::Pieces a, Collation::Pieces b) { return CompareCodeUnits(a, b) == 0; }
 };
+
+static_assert(ResultLine::OfFollowsLayout());
 
 // The order of result lines: the collation of their whole text, then its code
 // units, then the walk order of their fiches (one fiche never shows the same
