@@ -90,8 +90,9 @@ struct ResultLine {
   static constexpr bool kTailStartsWithBlank =
       kTailStart < kParts && IsSeparator(kLayout[kTailStart]) &&
       kSeparators[SeparatorIndex(kLayout[kTailStart])].starts_with(u' ');
-  // Whether the code page shows the separator that the tail starts with as it is.
+  // Whether the code page shows that separator as it is.
   static constexpr bool TailStartShown(const Separators& separators) {
+    if constexpr (!kTailStartsWithBlank) return false;
     const int k = SeparatorIndex(kLayout[kTailStart]);
     return separators[k] == kSeparators[k];
   }
