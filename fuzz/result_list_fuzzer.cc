@@ -2,7 +2,6 @@
 // dropped, for any fiches whose entries recur: in collations with contractions
 // and accents weighed from the end, through single- and double-byte code pages,
 // with short texts and long ones.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -13,6 +12,7 @@
 #include "fiche/collation.h"
 #include "fuzz/fuzz_code_pages.h"
 #include "search/result_list.h"
+#include "testing/reference_results.h"
 
 namespace {
 
@@ -80,11 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             path);
     }
   }
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](const auto& a, const auto& b) { return collation.Less(a.first, b.first); });
-  expected.erase(std::unique(expected.begin(), expected.end(),
-                             [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 expected.end());
+  expected = quillane::ReferenceResults(std::move(expected), collation);
 
   const quillane::ResultList list = quillane::BuildResultList(raw, page, collation);
   if (list.results.size() != expected.size()) std::abort();

@@ -111,8 +111,7 @@ ResultRecord RawResults::Reader::Next() {
 RawResults::Parts RawResults::LineParts(size_t i) const {
   const ResultRecord record = Record(i);
   const Fiche& fiche = fiches[record.fiche];
-  return {record.line, kAfterLine,  record.partner,   kAfterPartner,
-          fiche.title, kAfterTitle, fiche.shown_path, kAfterPath};
+  return ResultLine::Of(record.line, record.partner, fiche.title, fiche.shown_path);
 }
 
 std::u16string RawResults::Line(size_t i) const {

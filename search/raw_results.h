@@ -11,14 +11,9 @@
 
 #include "fiche/fiche_lines.h"
 #include "platform/huge_page_allocator.h"
+#include "search/result_line.h"
 
 namespace quillane {
-
-// What a result line puts after each of its first four parts.
-inline constexpr std::u16string_view kAfterLine = u" : ";
-inline constexpr std::u16string_view kAfterPartner = u" (";
-inline constexpr std::u16string_view kAfterTitle = u"\u00B7";  // "·", before the path
-inline constexpr std::u16string_view kAfterPath = u"\u00B8)";  // "¸)"
 
 // One result line as it is kept: the index of its fiche, its matching line and
 // its partner line. The title and path are its fiche's.
@@ -83,8 +78,8 @@ class RawResults {
     std::u16string_view title;       // its line 0
     std::u16string_view shown_path;  // the path as its result lines show it
   };
-  // The matching line, " : ", its partner, " (", the title, "·", the shown path, "¸)".
-  using Parts = std::array<std::u16string_view, 8>;
+  // A result line as its parts (ResultLine).
+  using Parts = ResultLine::Parts;
 
   RawResults() = default;
   RawResults(RawResults&&) = default;

@@ -1,8 +1,14 @@
 #include "search/result_lines.h"
 
+#include <array>
 #include <new>
+#include <span>
 
 namespace quillane {
+
+// A result is kept as its entry's shown text and its fiche's tail, whose
+// concatenation is its line.
+static_assert(ResultLine::kEntryLeads);
 
 void ResultLines::Add(const RawResults::Parts& shown, size_t fiche, std::string_view path) {
   if (fiche >= fiche_slots_.size()) fiche_slots_.resize(fiche + 1, kNoFiche);
@@ -10,17 +16,17 @@ void ResultLines::Add(const RawResults::Parts& shown, size_t fiche, std::string_
   if (slot == kNoFiche) {
     slot = static_cast<uint32_t>(fiches_.size());
     Fiche& added = fiches_.emplace_back();
-    for (size_t p = 3; p < shown.size(); ++p) added.tail += shown[p];
+    for (size_t p = ResultLine::kTailStart; p < shown.size(); ++p) added.tail += shown[p];
     added.path = path;
   }
-  const size_t length = shown[0].size() + shown[1].size() + shown[2].size();
+  const std::span<const std::u16string_view> entry(shown.data(), ResultLine::kTailStart);
+  size_t length = 0;
+  for (const std::u16string_view part : entry) length += part.size();
   if (length > UINT32_MAX || results_.size() >= UINT32_MAX) throw std::bad_alloc();
   // The text of the result before, when it is the same, serves again.
   if (!results_.empty()) {
     const std::u16string_view last = TextOf(results_.back().text);
-    if (last.size() == length && last.substr(0, shown[0].size()) == shown[0] &&
-        last.substr(shown[0].size(), shown[1].size()) == shown[1] &&
-        last.substr(shown[0].size() + shown[1].size()) == shown[2]) {
+    if (last.size() == length && ResultLine::Same(std::array{last}, entry)) {
       results_.push_back({results_.back().text, slot});
       return;
     }
@@ -31,7 +37,7 @@ void ResultLines::Add(const RawResults::Parts& shown, size_t fiche, std::string_
   std::u16string& chunk = chunks_.back();
   const Text text{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size()),
                   static_cast<uint32_t>(length)};
-  for (size_t p = 0; p < 3; ++p) chunk += shown[p];
+  for (const std::u16string_view part : entry) chunk += part;
   texts_.push_back(text);
   results_.push_back({static_cast<uint32_t>(texts_.size() - 1), slot});
 }

@@ -84,7 +84,7 @@ class ShownText {
 // What every shown result line takes from outside its own matching line and
 // partner: the shown separators, and the shown title and path of each fiche.
 struct SharedParts {
-  std::array<std::u16string_view, 4> separators;
+  ResultLine::Separators separators;
   std::vector<std::array<std::u16string_view, 2>> fiches;  // title, path
   std::deque<std::u16string> changed;
 
@@ -92,8 +92,9 @@ struct SharedParts {
   SharedParts& operator=(const SharedParts&) = delete;
   SharedParts(const RawResults& raw, const CodePage& code_page) {
     ShownText shown(code_page);
-    const std::u16string_view after[4] = {kAfterLine, kAfterPartner, kAfterTitle, kAfterPath};
-    for (int i = 0; i < 4; ++i) separators[i] = shown.Of(after[i], changed);
+    for (size_t i = 0; i < separators.size(); ++i) {
+      separators[i] = shown.Of(ResultLine::kSeparators[i], changed);
+    }
     fiches.reserve(raw.fiches.size());
     for (const RawResults::Fiche& fiche : raw.fiches) {
       fiches.push_back({shown.Of(fiche.title, changed), shown.Of(fiche.shown_path, changed)});

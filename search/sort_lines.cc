@@ -36,6 +36,7 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
       code_page_(code_page),
       collation_(collation),
       shared_(raw, code_page),
+      order_(collation, shared_.separators),
       count_(raw.size()),
       items_(HugePageAllocator<SortItem>().allocate(count_), ItemsFree{count_}),
       second_run_start_(count_ >= 2 * kLinesPerThread ? count_ / 2 : count_),
@@ -61,12 +62,10 @@ SortLines::SortLines(const RawResults& raw, const CodePage& code_page, const Col
 }
 
 void SortLines::RankTails() {
-  const auto& separators = shared_.separators;
-  if (!collation_.CommonStartsCancel() || separators[1] != kAfterPartner) return;
+  if (!order_.TailDecidesTies()) return;
   const size_t fiches = shared_.fiches.size();
   const auto tail_of = [&](size_t f) {
-    return std::array<std::u16string_view, 5>{separators[1], shared_.fiches[f][0], separators[2],
-                                              shared_.fiches[f][1], separators[3]};
+    return ResultLine::TailOf(shared_.fiches[f][0], shared_.fiches[f][1], shared_.separators);
   };
   // The start of each tail's collation key, all in one buffer: most tails are
   // told by it, and a long title costs no more than a short one.
@@ -98,17 +97,16 @@ void SortLines::RankTails() {
     text.clear();
     for (const std::u16string_view piece : tail_of(fiche)) text += piece;
   };
-  const auto compare = [&](const Tail& a, const Tail& b) {
+  std::sort(tails.begin(), tails.end(), [&](const Tail& a, const Tail& b) {
     const int c = key_of(a).compare(key_of(b));
-    if (c != 0) return c;
-    if (a.key_length < kTailKeyBytes) return CompareCodeUnits(tail_of(a.fiche), tail_of(b.fiche));
+    if (c != 0) return c < 0;
+    if (a.key_length < kTailKeyBytes) {
+      return order_.Less(tail_of(a.fiche), a.fiche, tail_of(b.fiche), b.fiche, true);
+    }
     join(a.fiche, x);
     join(b.fiche, y);
-    return collation_.Compare(x, y);
-  };
-  std::sort(tails.begin(), tails.end(), [&](const Tail& a, const Tail& b) {
-    const int c = compare(a, b);
-    return c != 0 ? c < 0 : a.fiche < b.fiche;
+    return order_.Less(std::array{std::u16string_view(x)}, a.fiche,
+                       std::array{std::u16string_view(y)}, b.fiche, false);
   });
   fiche_ranks_.resize(fiches);
   tail_of_rank_.resize(fiches);
@@ -117,7 +115,7 @@ void SortLines::RankTails() {
     fiche_of_rank_[k] = tails[k].fiche;
     fiche_ranks_[tails[k].fiche] = k;
     const bool same = k > 0 && key_of(tails[k]) == key_of(tails[k - 1]) &&
-                      CompareCodeUnits(tail_of(tails[k].fiche), tail_of(tails[k - 1].fiche)) == 0;
+                      ResultLine::Same(tail_of(tails[k].fiche), tail_of(tails[k - 1].fiche));
     tail_of_rank_[k] = same ? tail_of_rank_[k - 1] : k;
   }
 }
@@ -127,15 +125,11 @@ bool SortLines::LessByText(const SortItem& a, const SortItem& b) const {
   const ResultRecord b_record = RecordOf(b);
   if (!tail_of_rank_.empty() && a_record.line == b_record.line &&
       a_record.partner == b_record.partner) {
-    // The same entry, not told by the items (see PrepareItems).
+    // The same entry, not told by the items (see PrepareItems): the tail decides.
     return a.fiche_rank < b.fiche_rank;
   }
-  const RawResults::Parts x = PartsOf(a_record);
-  const RawResults::Parts y = PartsOf(b_record);
-  // Equal whole keys leave the code units; equal prefixes need the collator.
-  const int c = a.key_length < kPrefixBytes ? CompareCodeUnits(x, y) : collation_.Compare(x, y);
-  if (c != 0) return c < 0;
-  return a_record.fiche < b_record.fiche;
+  return order_.Less(PartsOf(a_record), a_record.fiche, PartsOf(b_record), b_record.fiche,
+                     a.key_length < kPrefixBytes);
 }
 
 std::vector<uint32_t> SortLines::SharedEntryIds(const ShownEntries& first,
@@ -177,7 +171,6 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
   ShownText shown(code_page_);
   std::vector<RecordChunk>& changed_chunks = changed_chunks_[part];
   unsigned char key[kPrefixBytes];
-  const size_t separators_length = shared_.separators[0].size() + shared_.separators[1].size();
   RawResults::Reader reader(raw_, begin);
   size_t run_start = begin;  // the first item of the current fiche's results
   uint32_t run_fiche = 0;
@@ -239,9 +232,9 @@ void SortLines::PrepareItems(size_t begin, size_t end, int part) {
     item.key_length = collation_.SortKeyPrefix(parts, key, kPrefixBytes, &units_seen) & 0x1F;
     item.high = BigEndian(key);
     item.low = BigEndian(key + 8);
-    // A prefix that depends on the entry alone is that of every line that shows it.
-    if (item.entry != ShownEntries::kNone &&
-        units_seen <= line.size() + partner.size() + separators_length) {
+    // A prefix that depends on no more than the start that every line of the
+    // entry shows (ResultLine::kSharedStart) is that of every line that shows it.
+    if (item.entry != ShownEntries::kNone && units_seen <= ResultLine::SharedStartUnits(parts)) {
       entries.SetKey(item.entry, item.high, item.low);
     }
   }

@@ -1,9 +1,9 @@
 // The sort of a search's results: every record as a small sort item holding
 // the start of its shown text's collation key and the entry it shows, sorted in
-// one run, or two on two threads for big lists. Items compare as the collation
-// of their whole shown text, then its code units, then the walk order of their
-// fiches. Only equal key starts of different entries (or of entries not kept)
-// read the texts; the many lines of one entry compare their fiches' ranks.
+// one run, or two on two threads for big lists. Items compare in the order of
+// result lines (ResultOrder) of their shown texts. Only equal key starts of
+// different entries (or of entries not kept) read the texts; the many lines of
+// one entry compare their fiches' ranks.
 #ifndef QUILLANE_SEARCH_SORT_LINES_H_
 #define QUILLANE_SEARCH_SORT_LINES_H_
 
@@ -20,6 +20,7 @@
 #include "fiche/collation.h"
 #include "platform/huge_page_allocator.h"
 #include "search/raw_results.h"
+#include "search/result_line.h"
 #include "search/shown_entries.h"
 #include "search/shown_text.h"
 
@@ -95,9 +96,7 @@ class SortLines {
   RawResults::Parts Of(const SortItem& item) const { return PartsOf(RecordOf(item)); }
   RawResults::Parts PartsOf(const ResultRecord& record) const {
     const auto& fiche = shared_.fiches[record.fiche];
-    const auto& separators = shared_.separators;
-    return {record.line, separators[0], record.partner, separators[1],
-            fiche[0],    separators[2], fiche[1],       separators[3]};
+    return ResultLine::Of(record.line, record.partner, fiche[0], fiche[1], shared_.separators);
   }
 
   // Reads the first units of what Of(item) reads outside the item, and
@@ -118,11 +117,10 @@ class SortLines {
     return a.high == b.high && a.low == b.low && a.key_length == b.key_length;
   }
 
-  // The sort order: the collation of the shown text, its code units, then the
-  // walk order of fiches (one fiche never shows the same text twice).
+  // The order of result lines (ResultOrder) of the items' shown texts.
   bool Less(const SortItem& a, const SortItem& b) const {
     if (!SamePrefix(a, b)) return PrefixLess(a, b);
-    // The same entry from two fiches: their tails decide, ranked once.
+    // The same entry from two fiches: the tail decides, ranked once.
     if (SameRankedEntry(a, b)) return a.fiche_rank < b.fiche_rank;
     return LessByText(a, b);
   }
@@ -130,9 +128,10 @@ class SortLines {
   // Whether two items, `a_parts` being the text of `a`, show the same text.
   bool SameText(const SortItem& a, const RawResults::Parts& a_parts, const SortItem& b,
                 const RawResults::Parts& b_parts) const {
+    // The entry leads the line: one entry and the same tail are the same line.
     if (SameRankedEntry(a, b)) return tail_of_rank_[a.fiche_rank] == tail_of_rank_[b.fiche_rank];
     // Lines whose key prefixes differ cannot be identical.
-    return SamePrefix(a, b) && CompareCodeUnits(a_parts, b_parts) == 0;
+    return SamePrefix(a, b) && ResultLine::Same(a_parts, b_parts);
   }
 
   // Where the first `position` lines of the merged order end in each run.
@@ -161,7 +160,8 @@ class SortLines {
   }
 
  private:
-  // Whether two items show one kept entry and their fiches' tails are ranked.
+  // Whether two items show one kept entry and their fiches' tails are ranked
+  // (the order's tail decides ties).
   bool SameRankedEntry(const SortItem& a, const SortItem& b) const {
     return a.entry == b.entry && a.entry != ShownEntries::kNone && !tail_of_rank_.empty();
   }
@@ -172,12 +172,9 @@ class SortLines {
   }
   // Less for items of equal key prefixes: reads their texts.
   bool LessByText(const SortItem& a, const SortItem& b) const;
-  // Ranks the fiches by what their result lines show after the partner, " (",
-  // title, "·", path, "¸)": of two results that show the same matching line and
-  // partner, that order is their order, as that start common to both cancels.
-  // (The tail starts with a blank, which joins no character before it.) With a
-  // collation where common starts do not cancel, or separators the code page
-  // changes, no ranks are made and every tie goes to the collator.
+  // Ranks the fiches by their tails (ResultLine::TailOf) when the order's tail
+  // decides ties: of two results that show the same entry, that order is their
+  // order. Otherwise no ranks are made and every tie goes to the collator.
   void RankTails();
   // Makes the items of records [begin, end) as run `part`, each entry of the run
   // kept once in its table, and marks those that need no sorting. Their entry
@@ -200,6 +197,7 @@ class SortLines {
   const CodePage& code_page_;
   const Collation& collation_;
   const SharedParts shared_;
+  const ResultOrder order_;            // of the shown texts, with their shown separators
   std::vector<uint32_t> fiche_ranks_;  // by fiche; empty when ties go to the collator
   // By fiche rank: the first rank of the fiches whose tails are the same text,
   // and the fiche.

@@ -15,6 +15,7 @@
 
 #include "lexifind/Unit1.h"
 #include "platform/utf.h"
+#include "search/result_line.h"
 #include "testing/temp_folder.h"
 
 namespace quillane::lexifind {
@@ -89,8 +90,8 @@ void BM_FillResultViews(benchmark::State& state) {
     const std::u16string line = u"mot" + f + u"x" + t, partner = u"word " + t,
                          title = u"Liste " + f,
                          path = u"/tmp/quillane-Ab12Cd/dossier3/liste" + f + u".fic";
-    form.ListBox1.results.Add({line, u" : ", partner, u" (", title, u"·", path, u"¸)"},
-                              i / kTermsPerFiche, Utf16ToUtf8(path));
+    form.ListBox1.results.Add(ResultLine::Of(line, partner, title, path), i / kTermsPerFiche,
+                              Utf16ToUtf8(path));
   }
   form.ListBox1.caption =
       u"200000 résultats (sur 200000 termes) / 200000 results (over 200000 terms):";

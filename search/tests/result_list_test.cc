@@ -10,6 +10,7 @@
 
 #include "platform/utf.h"
 #include "search/distinct_results.h"
+#include "testing/reference_results.h"
 
 namespace quillane {
 namespace {
@@ -129,12 +130,10 @@ TEST(BuildResultListTest, OrderIsTheCollationsOrder) {
   }
   const RawResults raw = Raw(found, 0);
   const ResultList list = Build(raw);
+  std::vector<std::pair<std::u16string, std::string>> shown;
+  for (const auto& [line, path] : found) shown.emplace_back(Shown(line), path);
   std::vector<std::u16string> expected;
-  for (const auto& [line, path] : found) expected.push_back(Shown(line));
-  const Collation collation;
-  std::sort(expected.begin(), expected.end(),
-            [&](const auto& a, const auto& b) { return collation.Less(a, b); });
-  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  for (const auto& [line, path] : ReferenceResults(shown, Collation())) expected.push_back(line);
   EXPECT_THAT(list.results, ElementsAreArray(expected));
   const std::vector<std::string> paths = Paths(list);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/dup"), 0);
@@ -163,11 +162,8 @@ TEST(BuildResultListTest, RecurringEntriesAreOrderedByTitleAndPath) {
       }
     }
     const Collation collation(locale);
-    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-      return collation.Less(a.first, b.first);
-    });
     std::vector<std::u16string> expected;
-    for (const auto& line : found) expected.push_back(line.first);
+    for (const auto& line : ReferenceResults(found, collation)) expected.push_back(line.first);
     EXPECT_THAT(BuildResultList(raw, CodePage::Windows1252(), collation).results,
                 ElementsAreArray(expected))
         << locale;
@@ -209,12 +205,7 @@ TEST(BuildResultListTest, RecurringEntriesWithLongTailsAreOrderedByTitleAndPath)
       }
     }
     const Collation collation(locale);
-    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-      return collation.Less(a.first, b.first);
-    });
-    found.erase(std::unique(found.begin(), found.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                found.end());
+    found = ReferenceResults(std::move(found), collation);
     const ResultList list = BuildResultList(raw, CodePage::Windows1252(), collation);
     ASSERT_EQ(list.results.size(), found.size()) << locale;
     for (size_t k = 0; k < found.size(); ++k) {
@@ -266,11 +257,7 @@ TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
   for (const auto& [line, path] : found) {
     expected.emplace_back(Shown(code_page.FromAnsi(code_page.ToAnsi(line))), path);
   }
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](const auto& a, const auto& b) { return collation.Less(a.first, b.first); });
-  expected.erase(std::unique(expected.begin(), expected.end(),
-                             [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 expected.end());
+  expected = ReferenceResults(std::move(expected), collation);
   ASSERT_EQ(list.results.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) {
     ASSERT_EQ(list.results[k], expected[k].first) << k;
@@ -342,13 +329,8 @@ TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
     ASSERT_GE(found.size(), 2 * 20'000u);
     for (const char* locale : {"", "fr_CA", "sk_SK"}) {
       const Collation collation(locale);
-      std::vector<std::pair<std::u16string, std::string>> expected = found;
-      std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-        return collation.Less(a.first, b.first);
-      });
-      expected.erase(std::unique(expected.begin(), expected.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     expected.end());
+      const std::vector<std::pair<std::u16string, std::string>> expected =
+          ReferenceResults(found, collation);
       const ResultList list = BuildResultList(raw, code_page, collation);
       ASSERT_EQ(list.results.size(), expected.size()) << locale << distinct_first;
       for (size_t k = 0; k < expected.size(); ++k) {
