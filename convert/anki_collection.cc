@@ -1,8 +1,6 @@
 #include "convert/anki_collection.h"
 
 #include <sqlite3.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +11,8 @@
 
 #include "convert/anki_archive.h"
 #include "convert/protobuf_field.h"
+#include "fiche/case_fold.h"
+#include "platform/utf.h"
 
 namespace quillane {
 
@@ -37,11 +37,11 @@ int CountWork(void* budget) {
 // Anki's names compare by `unicase` (case folded); nothing here sorts by it,
 // but a schema that names it must find it.
 int CompareUnicase(void*, int a_size, const void* a, int b_size, const void* b) {
-  const icu::UnicodeString left =
-      icu::UnicodeString::fromUTF8(std::string_view(static_cast<const char*>(a), a_size));
-  const icu::UnicodeString right =
-      icu::UnicodeString::fromUTF8(std::string_view(static_cast<const char*>(b), b_size));
-  return left.caseCompare(right, U_FOLD_CASE_DEFAULT);
+  const std::u16string left =
+      FoldCase(Utf8ToUtf16(std::string_view(static_cast<const char*>(a), a_size)));
+  const std::u16string right =
+      FoldCase(Utf8ToUtf16(std::string_view(static_cast<const char*>(b), b_size)));
+  return left.compare(right);
 }
 
 class Database {

@@ -1,7 +1,6 @@
 #include "convert/anki_names.h"
 
-#include <unicode/unistr.h>
-
+#include "fiche/case_fold.h"
 #include "fiche/nfc.h"
 #include "platform/free_name.h"
 #include "platform/utf.h"
@@ -26,12 +25,7 @@ std::string UsableText(std::string_view text) {
   return usable;
 }
 
-std::u16string Folded(std::string_view name) {
-  const std::u16string composed = ComposeNfc(Utf8ToUtf16(name));
-  icu::UnicodeString folded(false, composed.data(), static_cast<int32_t>(composed.size()));
-  folded.foldCase();
-  return std::u16string(folded.getBuffer(), folded.length());
-}
+std::u16string Folded(std::string_view name) { return FoldCase(ComposeNfc(Utf8ToUtf16(name))); }
 
 }  // namespace
 
