@@ -1,13 +1,16 @@
 #include "search/distinct_results.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <numeric>
 #include <span>
 #include <vector>
 
 #include "search/sort_lines.h"
-#include "search/two_threads.h"
+#include "search/threads.h"
 
 namespace quillane {
 
@@ -17,6 +20,12 @@ namespace {
 // until the batches before it are handed on, and its lines, read ahead, stay in
 // the processor's cache until they are visited.
 constexpr size_t kBatchLines = 2048;
+
+// A lane is started for at most this many batches: fewer would not pay for
+// starting its thread.
+constexpr size_t kLeastBatchesOfALane = 2;
+
+constexpr size_t kNotVisited = SIZE_MAX;
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
@@ -93,20 +102,45 @@ size_t ForEachDistinctResult(
   return distinct;
 }
 
-size_t ForEachDistinctResultOnTwoThreads(
-    const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,
-    const std::function<void(int lane)>& batch_done) {
+size_t ForEachDistinctResultOnLanes(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation, size_t lanes,
+    const std::function<void(const RawResults::Parts& shown, size_t fiche, size_t lane)>& visit,
+    const std::function<void(size_t lane)>& batch_done) {
   const SortLines lines(raw, code_page, collation);
   const std::vector<Split> splits = BatchSplits(lines);
   const size_t batches = splits.size() - 1;
+  lanes = std::clamp<size_t>(batches / kLeastBatchesOfALane, 1, std::max<size_t>(lanes, 1));
   std::atomic<size_t> next_batch = 0;
+  // A batch is handed on by whichever lane finds it next in turn once visited,
+  // so that handing on goes from batch to batch without waiting for the lanes
+  // that visited them to wake up; each lane waits until its batch is handed on.
   std::mutex mutex;
-  std::condition_variable turn_changed;
-  size_t turn = 0;      // the batch whose batch_done comes next
-  bool failed = false;  // a lane stopped on an exception: the other stops too
-  size_t distinct[2] = {0, 0};
-  auto lane_work = [&](int lane) {
+  size_t turn = 0;          // the batch whose batch_done comes next
+  bool handing_on = false;  // a lane is calling batch_done
+  bool failed = false;      // a lane stopped on an exception: the others stop too
+  std::vector<size_t> visitor(batches, kNotVisited);  // the lane that visited each batch
+  std::vector<std::condition_variable> handed_on(lanes);
+  std::vector<size_t> distinct(lanes, 0);
+  const auto fail = [&] {
+    const std::lock_guard lock(mutex);
+    failed = true;
+    for (std::condition_variable& lane : handed_on) lane.notify_all();
+  };
+  // Hands on the batches from `turn` while they are visited. REQUIRES: `lock`
+  // held, no other lane handing on.
+  const auto hand_on = [&](std::unique_lock<std::mutex>& lock) {
+    handing_on = true;
+    while (!failed && turn < batches && visitor[turn] != kNotVisited) {
+      const size_t lane = visitor[turn];
+      lock.unlock();
+      batch_done(lane);
+      lock.lock();
+      ++turn;
+      handed_on[lane].notify_one();
+    }
+    handing_on = false;
+  };
+  auto lane_work = [&](size_t lane) {
     std::vector<const SortItem*> order;
     const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t fiche) {
       visit(shown, fiche, lane);
@@ -114,29 +148,19 @@ size_t ForEachDistinctResultOnTwoThreads(
     try {
       for (size_t batch; (batch = next_batch++) < batches;) {
         distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
-        {
-          std::unique_lock lock(mutex);
-          turn_changed.wait(lock, [&] { return turn == batch || failed; });
-          if (failed) return;
-        }
-        batch_done(lane);
-        {
-          const std::lock_guard lock(mutex);
-          ++turn;
-        }
-        turn_changed.notify_all();
+        std::unique_lock lock(mutex);
+        visitor[batch] = lane;
+        if (!handing_on && turn == batch) hand_on(lock);
+        handed_on[lane].wait(lock, [&] { return turn > batch || failed; });
+        if (failed) return;
       }
     } catch (...) {
-      {
-        const std::lock_guard lock(mutex);
-        failed = true;
-      }
-      turn_changed.notify_all();
+      fail();
       throw;
     }
   };
-  RunOnTwoThreads(batches > 1, lane_work);
-  return distinct[0] + distinct[1];
+  RunOnThreads(lanes, lane_work);
+  return std::accumulate(distinct.begin(), distinct.end(), size_t{0});
 }
 
 }  // namespace quillane
