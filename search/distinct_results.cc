@@ -1,7 +1,6 @@
 #include "search/distinct_results.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,7 +24,11 @@ constexpr size_t kBatchLines = 2048;
 // starting its thread.
 constexpr size_t kLeastBatchesOfALane = 2;
 
-constexpr size_t kNotVisited = SIZE_MAX;
+// Units of text a lane visits before it hands them on, even in the middle of its
+// batch: batches of long lines are not held whole.
+constexpr size_t kMostHeldUnits = size_t{1} << 18;
+
+constexpr size_t kNone = SIZE_MAX;
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
@@ -110,52 +113,79 @@ size_t ForEachDistinctResultOnLanes(
   const std::vector<Split> splits = BatchSplits(lines);
   const size_t batches = splits.size() - 1;
   lanes = std::clamp<size_t>(batches / kLeastBatchesOfALane, 1, std::max<size_t>(lanes, 1));
-  std::atomic<size_t> next_batch = 0;
   // A batch is handed on by whichever lane finds it next in turn once visited,
   // so that handing on goes from batch to batch without waiting for the lanes
   // that visited them to wake up; each lane waits until its batch is handed on.
   std::mutex mutex;
-  size_t turn = 0;          // the batch whose batch_done comes next
-  bool handing_on = false;  // a lane is calling batch_done
-  bool failed = false;      // a lane stopped on an exception: the others stop too
-  std::vector<size_t> visitor(batches, kNotVisited);  // the lane that visited each batch
-  std::vector<std::condition_variable> handed_on(lanes);
+  size_t next_batch = 0;
+  size_t turn = 0;                            // the batch whose batch_done comes next
+  bool handing_on = false;                    // a lane is handing on visited batches
+  bool failed = false;                        // a lane stopped on an exception: the others stop too
+  std::vector<size_t> taker(batches, kNone);  // the lane visiting each batch
+  std::vector<bool> visited(batches, false);  // whether its lane is done with it
+  std::vector<std::condition_variable> woken(lanes);  // a lane's batch handed on or in turn
   std::vector<size_t> distinct(lanes, 0);
-  const auto fail = [&] {
-    const std::lock_guard lock(mutex);
-    failed = true;
-    for (std::condition_variable& lane : handed_on) lane.notify_all();
-  };
+  // Thrown in a lane that waits for its turn when another lane has failed.
+  struct OtherLaneFailed {};
   // Hands on the batches from `turn` while they are visited. REQUIRES: `lock`
-  // held, no other lane handing on.
-  const auto hand_on = [&](std::unique_lock<std::mutex>& lock) {
+  // held, no lane handing on.
+  const auto hand_on_visited = [&](std::unique_lock<std::mutex>& lock) {
     handing_on = true;
-    while (!failed && turn < batches && visitor[turn] != kNotVisited) {
-      const size_t lane = visitor[turn];
+    while (!failed && turn < batches && visited[turn]) {
+      const size_t lane = taker[turn];
       lock.unlock();
       batch_done(lane);
       lock.lock();
       ++turn;
-      handed_on[lane].notify_one();
+      woken[lane].notify_one();
+      if (turn < batches && taker[turn] != kNone) woken[taker[turn]].notify_one();
     }
     handing_on = false;
   };
   auto lane_work = [&](size_t lane) {
     std::vector<const SortItem*> order;
+    size_t batch = 0;
+    bool in_turn = false;  // whether every earlier batch is handed on
+    size_t held = 0;       // units visited since the lane last handed on
+    // In the course of a batch: waits for its turn, then hands on what it holds.
+    const auto hand_on_held = [&] {
+      if (!in_turn) {
+        std::unique_lock lock(mutex);
+        woken[lane].wait(lock, [&] { return turn == batch || failed; });
+        if (failed) throw OtherLaneFailed();
+        in_turn = true;
+      }
+      batch_done(lane);
+      held = 0;
+    };
     const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t fiche) {
       visit(shown, fiche, lane);
+      for (const std::u16string_view part : shown) held += part.size();
+      if (held > kMostHeldUnits) hand_on_held();
     };
     try {
-      for (size_t batch; (batch = next_batch++) < batches;) {
+      for (;;) {
+        {
+          const std::lock_guard lock(mutex);
+          if (failed || next_batch == batches) return;
+          batch = next_batch++;
+          taker[batch] = lane;
+        }
+        in_turn = false;
+        held = 0;
         distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
         std::unique_lock lock(mutex);
-        visitor[batch] = lane;
-        if (!handing_on && turn == batch) hand_on(lock);
-        handed_on[lane].wait(lock, [&] { return turn > batch || failed; });
+        visited[batch] = true;
+        if (!handing_on && turn == batch) hand_on_visited(lock);
+        woken[lane].wait(lock, [&] { return turn > batch || failed; });
         if (failed) return;
       }
+    } catch (const OtherLaneFailed&) {
+      return;
     } catch (...) {
-      fail();
+      const std::lock_guard lock(mutex);
+      failed = true;
+      for (std::condition_variable& other : woken) other.notify_all();
       throw;
     }
   };

@@ -28,7 +28,9 @@ size_t ForEachDistinctResult(
 // by `batch_done(lane)` of its lane, in the batches' order, one call at a
 // time, on the thread of that lane or of another while that lane waits. So
 // `visit` may gather a lane's results and `batch_done` hand them on, in order;
-// at most `lanes` batches are gathered at once. A list of few batches uses
+// at most `lanes` batches are gathered at once. A batch whose texts grow long
+// (past 2^18 units) has batch_done called in its course as well, on its lane's
+// thread, each time for what was visited since. A list of few batches uses
 // fewer lanes. Returns the number of distinct results; rethrows what `visit` or
 // `batch_done` threw.
 size_t ForEachDistinctResultOnLanes(

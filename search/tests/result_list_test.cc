@@ -316,6 +316,43 @@ TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
   }
 }
 
+// Batches of long lines are handed on in their course: a lane never holds much
+// more than 2^18 units, and the results still come in order, on any number of
+// lanes.
+TEST(BuildResultListTest, VisitOnLanesHandsOnLongBatchesInTheirCourse) {
+  std::vector<std::pair<std::u16string, std::string>> found;
+  std::mt19937 random(17);
+  for (int i = 0; i < 6000; ++i) {
+    std::u16string line(1000 + random() % 1000, u'a');
+    line[random() % line.size()] = u'b';
+    found.emplace_back(std::move(line), "/f");
+  }
+  const RawResults raw = Raw(found, 0);
+  const ResultList list = Build(raw);
+  for (const size_t lanes : {1, 2, 5}) {
+    std::vector<std::vector<std::u16string>> lane_results(lanes);
+    std::vector<size_t> lane_units(lanes, 0);
+    size_t most_units = 0;
+    std::vector<std::u16string> handed_on;
+    ForEachDistinctResultOnLanes(
+        raw, CodePage::Windows1252(), Collation(), lanes,
+        [&](const RawResults::Parts& shown, size_t, size_t lane) {
+          std::u16string line;
+          for (std::u16string_view part : shown) line += part;
+          lane_units[lane] += line.size();
+          lane_results[lane].push_back(std::move(line));
+        },
+        [&](size_t lane) {
+          most_units = std::max(most_units, lane_units[lane]);
+          handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
+          lane_results[lane].clear();
+          lane_units[lane] = 0;
+        });
+    EXPECT_THAT(handed_on, ElementsAreArray(list.results)) << lanes;
+    EXPECT_LE(most_units, (size_t{1} << 18) + 2100) << lanes;
+  }
+}
+
 TEST(BuildResultListTest, VisitOnLanesPassesOnWhatAVisitThrows) {
   std::vector<std::pair<std::u16string, std::string>> found;
   for (int i = 0; i < 50'000; ++i) {
