@@ -1,6 +1,7 @@
 #include "search/threads.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,11 @@ void RunOnThreads(size_t count, const std::function<void(size_t part)>& work) {
   };
   std::vector<std::jthread> helpers;
   helpers.reserve(count - 1);
-  for (size_t part = 1; part < count; ++part) helpers.emplace_back(run, part);
+  try {
+    for (size_t part = 1; part < count; ++part) helpers.emplace_back(run, part);
+  } catch (const std::system_error&) {
+    // Run on the threads started.
+  }
   run(0);
   helpers.clear();  // joins them
   for (const std::exception_ptr& failure : failures) {
