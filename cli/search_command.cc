@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/command_output.h"
@@ -11,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/posix_file_system.h"
+#include "platform/usable_cpus.h"
 #include "platform/utf.h"
 #include "search/distinct_results.h"
 #include "search/result_list.h"
@@ -60,8 +62,8 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   // The lines of the results memo, printed as they are sorted, without the copy
-  // that the window keeps: two threads each make the text of a batch of lines,
-  // written whole in its turn.
+  // that the window keeps: a thread for each CPU makes the text of a batch of
+  // lines, written whole in its turn.
   const auto write_line = [](std::u16string_view line) {
     std::string out;
     AppendLine({&line, 1}, out);
@@ -72,13 +74,13 @@ int RunSearch(const std::vector<std::string>& args) {
   struct alignas(64) LaneText {
     std::string text;
   };
-  LaneText batches[2];
-  const size_t distinct = ForEachDistinctResultOnTwoThreads(
-      raw, text.code_page, collation,
-      [&](const RawResults::Parts& shown, size_t, int lane) {
+  std::vector<LaneText> batches(UsableCpus());
+  const size_t distinct = ForEachDistinctResultOnLanes(
+      raw, text.code_page, collation, batches.size(),
+      [&](const RawResults::Parts& shown, size_t, size_t lane) {
         AppendLine(shown, batches[lane].text);
       },
-      [&](int lane) { written = Write(batches[lane].text) && written; });
+      [&](size_t lane) { written = Write(batches[lane].text) && written; });
   written = write_line(CountCaption(distinct, raw.term_count)) && written;
   return RunToTheEnd([&] { return written; }, false,
                      "Impossible d'écrire les résultats / Cannot write the results");

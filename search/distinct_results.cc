@@ -1,13 +1,15 @@
 #include "search/distinct_results.h"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <numeric>
 #include <span>
 #include <vector>
 
 #include "search/sort_lines.h"
-#include "search/two_threads.h"
+#include "search/threads.h"
 
 namespace quillane {
 
@@ -17,9 +19,16 @@ namespace {
 // until the batches before it are handed on, and its lines, read ahead, stay in
 // the processor's cache until they are visited.
 constexpr size_t kBatchLines = 2048;
+
+// A lane is started for at most this many batches: fewer would not pay for
+// starting its thread.
+constexpr size_t kLeastBatchesOfALane = 2;
+
 // Units of text a lane visits before it hands them on, even in the middle of its
 // batch: batches of long lines are not held whole.
 constexpr size_t kMostHeldUnits = size_t{1} << 18;
+
+constexpr size_t kNone = SIZE_MAX;
 
 // Visits, in order, the distinct results of the merged order from `from` to `to`,
 // `order` being room for them; returns how many. A line is a duplicate when it
@@ -96,32 +105,55 @@ size_t ForEachDistinctResult(
   return distinct;
 }
 
-size_t ForEachDistinctResultOnTwoThreads(
-    const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,
-    const std::function<void(int lane)>& batch_done) {
+size_t ForEachDistinctResultOnLanes(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation, size_t lanes,
+    const std::function<void(const RawResults::Parts& shown, size_t fiche, size_t lane)>& visit,
+    const std::function<void(size_t lane)>& batch_done) {
   const SortLines lines(raw, code_page, collation);
   const std::vector<Split> splits = BatchSplits(lines);
   const size_t batches = splits.size() - 1;
-  std::atomic<size_t> next_batch = 0;
+  lanes = std::clamp<size_t>(batches / kLeastBatchesOfALane, 1, std::max<size_t>(lanes, 1));
+  // A batch is handed on by whichever lane finds it next in turn once visited,
+  // so that handing on goes from batch to batch without waiting for the lanes
+  // that visited them to wake up; each lane waits until its batch is handed on.
   std::mutex mutex;
-  std::condition_variable turn_changed;
-  size_t turn = 0;      // the batch whose batch_done comes next
-  bool failed = false;  // a lane stopped on an exception: the other stops too
-  size_t distinct[2] = {0, 0};
-  // Thrown in a lane that waits for its turn when the other lane has failed.
+  size_t next_batch = 0;
+  size_t turn = 0;                            // the batch whose batch_done comes next
+  bool handing_on = false;                    // a lane is handing on visited batches
+  bool failed = false;                        // a lane stopped on an exception: the others stop too
+  std::vector<size_t> taker(batches, kNone);  // the lane visiting each batch
+  std::vector<bool> visited(batches, false);  // whether its lane is done with it
+  std::vector<std::condition_variable> woken(lanes);  // a lane's batch handed on or in turn
+  std::vector<size_t> distinct(lanes, 0);
+  // Thrown in a lane that waits for its turn when another lane has failed.
   struct OtherLaneFailed {};
-  auto lane_work = [&](int lane) {
+  // Hands on the batches from `turn` while they are visited. REQUIRES: `lock`
+  // held, no lane handing on.
+  const auto hand_on_visited = [&](std::unique_lock<std::mutex>& lock) {
+    handing_on = true;
+    while (!failed && turn < batches && visited[turn]) {
+      const size_t lane = taker[turn];
+      lock.unlock();
+      batch_done(lane);
+      lock.lock();
+      ++turn;
+      woken[lane].notify_one();
+      if (turn < batches && taker[turn] != kNone) woken[taker[turn]].notify_one();
+    }
+    handing_on = false;
+  };
+  auto lane_work = [&](size_t lane) {
     std::vector<const SortItem*> order;
     size_t batch = 0;
-    bool its_turn = false;  // whether every earlier batch is handed on
-    size_t held = 0;        // units visited since the lane last handed on
-    const auto hand_on = [&] {
-      if (!its_turn) {
+    bool in_turn = false;  // whether every earlier batch is handed on
+    size_t held = 0;       // units visited since the lane last handed on
+    // In the course of a batch: waits for its turn, then hands on what it holds.
+    const auto hand_on_held = [&] {
+      if (!in_turn) {
         std::unique_lock lock(mutex);
-        turn_changed.wait(lock, [&] { return turn == batch || failed; });
+        woken[lane].wait(lock, [&] { return turn == batch || failed; });
         if (failed) throw OtherLaneFailed();
-        its_turn = true;
+        in_turn = true;
       }
       batch_done(lane);
       held = 0;
@@ -129,33 +161,36 @@ size_t ForEachDistinctResultOnTwoThreads(
     const auto visit_in_lane = [&](const RawResults::Parts& shown, size_t fiche) {
       visit(shown, fiche, lane);
       for (const std::u16string_view part : shown) held += part.size();
-      if (held > kMostHeldUnits) hand_on();
+      if (held > kMostHeldUnits) hand_on_held();
     };
     try {
-      while ((batch = next_batch++) < batches) {
-        its_turn = false;
-        held = 0;
-        distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
-        hand_on();
+      for (;;) {
         {
           const std::lock_guard lock(mutex);
-          ++turn;
+          if (failed || next_batch == batches) return;
+          batch = next_batch++;
+          taker[batch] = lane;
         }
-        turn_changed.notify_all();
+        in_turn = false;
+        held = 0;
+        distinct[lane] += VisitBatch(lines, splits[batch], splits[batch + 1], order, visit_in_lane);
+        std::unique_lock lock(mutex);
+        visited[batch] = true;
+        if (!handing_on && turn == batch) hand_on_visited(lock);
+        woken[lane].wait(lock, [&] { return turn > batch || failed; });
+        if (failed) return;
       }
     } catch (const OtherLaneFailed&) {
       return;
     } catch (...) {
-      {
-        const std::lock_guard lock(mutex);
-        failed = true;
-      }
-      turn_changed.notify_all();
+      const std::lock_guard lock(mutex);
+      failed = true;
+      for (std::condition_variable& other : woken) other.notify_all();
       throw;
     }
   };
-  RunOnTwoThreads(batches > 1, lane_work);
-  return distinct[0] + distinct[1];
+  RunOnThreads(lanes, lane_work);
+  return std::accumulate(distinct.begin(), distinct.end(), size_t{0});
 }
 
 }  // namespace quillane

@@ -22,18 +22,21 @@ size_t ForEachDistinctResult(
     const RawResults& raw, const CodePage& code_page, const Collation& collation,
     const std::function<void(const RawResults::Parts& shown, size_t fiche)>& visit);
 
-// The same with two threads visiting: the distinct results, in order, are cut
-// into consecutive batches, each visited by one thread, its "lane" (0 or 1), as
-// `visit(shown, fiche, lane)`, then closed by `batch_done(lane)` on that thread
-// once every earlier batch's batch_done has returned. So `visit` may gather a
-// lane's results and `batch_done` hand them on, in order. A batch whose texts
-// grow long (past 2^18 units) has batch_done called in its course as well, each
-// time for what was visited since. Returns the number of distinct results;
-// rethrows what `visit` or `batch_done` threw.
-size_t ForEachDistinctResultOnTwoThreads(
-    const RawResults& raw, const CodePage& code_page, const Collation& collation,
-    const std::function<void(const RawResults::Parts& shown, size_t fiche, int lane)>& visit,
-    const std::function<void(int lane)>& batch_done);
+// The same with up to `lanes` threads visiting: the distinct results, in order,
+// are cut into consecutive batches, each visited by one thread, its "lane" (0
+// to `lanes` - 1), as `visit(shown, fiche, lane)`. Each batch is then closed
+// by `batch_done(lane)` of its lane, in the batches' order, one call at a
+// time, on the thread of that lane or of another while that lane waits. So
+// `visit` may gather a lane's results and `batch_done` hand them on, in order;
+// at most `lanes` batches are gathered at once. A batch whose texts grow long
+// (past 2^18 units) has batch_done called in its course as well, on its lane's
+// thread, each time for what was visited since. A list of few batches uses
+// fewer lanes. Returns the number of distinct results; rethrows what `visit` or
+// `batch_done` threw.
+size_t ForEachDistinctResultOnLanes(
+    const RawResults& raw, const CodePage& code_page, const Collation& collation, size_t lanes,
+    const std::function<void(const RawResults::Parts& shown, size_t fiche, size_t lane)>& visit,
+    const std::function<void(size_t lane)>& batch_done);
 
 }  // namespace quillane
 

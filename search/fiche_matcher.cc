@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace quillane {
 
@@ -63,10 +64,11 @@ FicheMatcher::FicheMatcher(std::u16string_view word, const CodePage& code_page, 
   const auto free = std::find(in_word.begin(), in_word.end(), false);
   if (free == in_word.end()) return;
   const uint16_t* table = code_page.SingleByteUpperTable();
-  text_table_.assign(table, table + 65536);
+  std::vector<uint16_t> text_table(table, table + 65536);
   for (char16_t line_end : {u'\r', u'\n', u'\u2028'}) {
-    text_table_[line_end] = static_cast<uint16_t>(free - in_word.begin());
+    text_table[line_end] = static_cast<uint16_t>(free - in_word.begin());
   }
+  text_bytes_.emplace(std::move(text_table));
 }
 
 FicheMatcher::Scan FicheMatcher::FastScan(std::string_view hay, size_t from, size_t origin,
@@ -135,7 +137,7 @@ void FicheMatcher::FindMatchesLineByLine(const FicheLines& lines,
 void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& matches) {
   matches.clear();
   if (word_.empty() || lines.Count() < 2) return;
-  if (text_table_.empty()) {
+  if (!text_bytes_) {
     FindMatchesLineByLine(lines, matches);
   } else {
     FindInText(lines, matches);
@@ -152,7 +154,6 @@ void FicheMatcher::FindMatches(const FicheLines& lines, std::vector<size_t>& mat
 void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matches) {
   const std::u16string_view text = lines.Text();
   const size_t count = lines.Count();
-  const uint16_t* table = text_table_.data();
   for (size_t d = 1; d < count;) {
     // Lines d to e - 1: at least one, at most about kBlockUnits units more.
     const size_t begin = lines.LineStart(d);
@@ -167,14 +168,8 @@ void FicheMatcher::FindInText(const FicheLines& lines, std::vector<size_t>& matc
     const size_t e = hi;
     const size_t end = e < count ? lines.LineStart(e) : text.size();
     text_buffer_.resize(end - begin);
-    const char16_t* in = text.data() + begin;
-    unsigned char* out = reinterpret_cast<unsigned char*>(text_buffer_.data());
-    unsigned marks = 0;
-    for (size_t i = 0; i < end - begin; ++i) {
-      const uint16_t entry = table[in[i]];
-      marks |= entry;
-      out[i] = static_cast<unsigned char>(entry);
-    }
+    const uint16_t marks = text_bytes_->Convert(
+        text.data() + begin, end - begin, reinterpret_cast<unsigned char*>(text_buffer_.data()));
     if (marks & CodePage::kNotOneCharacter) {
       for (; d < e; ++d) {
         if (Matches(lines.Line(d))) matches.push_back(d);

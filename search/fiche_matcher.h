@@ -12,6 +12,7 @@
 #include "fiche/code_page.h"
 #include "fiche/fiche_lines.h"
 #include "search/two_way_search.h"
+#include "search/upper_bytes.h"
 
 namespace quillane {
 
@@ -67,8 +68,8 @@ class FicheMatcher {
   std::optional<TwoWaySearch<char16_t>> two_way_on_characters_;
   // Single-byte pages: SingleByteUpperTable of the code page, with line ends
   // as a byte that the word lacks, so that no occurrence in a whole text crosses
-  // a line end; empty when the word holds every byte.
-  std::vector<uint16_t> text_table_;
+  // a line end; none when the word holds every byte.
+  std::optional<UpperBytes> text_bytes_;
   mutable std::string line_buffer_;
   mutable std::u16string unit_buffer_;
   std::string text_buffer_;

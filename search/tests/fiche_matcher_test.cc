@@ -140,6 +140,47 @@ TEST(FicheMatcherTest, TextsOfManyBlocksAgreeWithLineByLine) {
   }
 }
 
+// The text is converted 16 units at a time from the start of line 1: a unit
+// that is not ASCII, a line end or a surrogate at every offset from those runs'
+// edges, alone or beside a second one, and texts ending at every offset, find
+// the same lines as the line-by-line test.
+TEST(FicheMatcherTest, UnitsAtEveryOffsetOfTheConvertedRunsAgreeWithLineByLine) {
+  const std::u16string specials[] = {u"é",       u"É",      u"\r\n",   u"\n",         u"\r",
+                                     u"\u2028",  u"\u0159", u"\u03A9", u"\U0001F600", u"\xD800",
+                                     u"e\u0301", u"\x7F",   u"\u0100"};
+  const std::u16string filler = u"abc\tXyz, bca.?Zé ";
+  const std::u16string words[] = {u"bc", u"CX", u"é", u"?", u"c?", u"z\u0159", u"a\u03A9", u"é a"};
+  for (const char* page_name : {"windows-1252", "windows-932"}) {
+    const CodePage page = CodePage::Open(page_name);
+    std::vector<FicheMatcher> matchers;
+    for (const std::u16string& word : words) matchers.emplace_back(word, page);
+    std::vector<size_t> fast, reference;
+    for (const std::u16string& first : specials) {
+      for (const std::u16string& second : {std::u16string(), std::u16string(u"\u00C0")}) {
+        for (size_t at = 0; at < 40; ++at) {
+          for (size_t length = at; length < at + 19; ++length) {
+            std::u16string body;
+            while (body.size() < length) body += filler;
+            body.resize(length);
+            body.insert(at, first);
+            if (!second.empty()) body.insert(std::min(body.size(), at + 1 + at % 17), second);
+            const std::u16string text = u"T\r\n" + body;
+            std::string bytes = "\xFF\xFE";
+            bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+            FicheLines lines;
+            lines.Decode(bytes, page);
+            for (FicheMatcher& matcher : matchers) {
+              matcher.FindMatches(lines, fast);
+              matcher.FindMatchesLineByLine(lines, reference);
+              ASSERT_EQ(fast, reference) << page_name << " at " << at << " length " << length;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Words that make a plain scan compare everything again at every step: long runs
 // of one letter, the word's rarest byte everywhere, occurrences on trail bytes
 // all along a double-byte line. Both paths, and the fast scan handing over to

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -235,8 +236,8 @@ TEST(BuildResultListTest, TitleAndPathAreShownThroughTheCodePageToo) {
 
 // Big lists are sorted in two halves on two threads, merged as they are read
 // and visited in batches: the order, the duplicates dropped across the halves
-// and the first found kept are those of one plain sort, and the two-thread
-// visit hands the batches on in order.
+// and the first found kept are those of one plain sort, and the visit on
+// lanes hands the batches on in order.
 TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
   std::mt19937 random(5);
   const std::u16string letters = u"aAeéÉ z\u0159\u03A9";  // r with caron and omega change in ANSI
@@ -264,21 +265,27 @@ TEST(BuildResultListTest, BigListSortedInHalvesIsOneSort) {
     ASSERT_EQ(list.results.Path(k), expected[k].second) << k;
   }
 
-  std::vector<std::pair<std::u16string, std::string>> lane_results[2];
-  std::vector<std::pair<std::u16string, std::string>> handed_on;
-  const size_t distinct = ForEachDistinctResultOnTwoThreads(
-      raw, code_page, collation,
-      [&](const RawResults::Parts& shown, size_t fiche, int lane) {
-        std::u16string line;
-        for (std::u16string_view part : shown) line += part;
-        lane_results[lane].emplace_back(std::move(line), raw.fiches[fiche].path);
-      },
-      [&](int lane) {
-        handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
-        lane_results[lane].clear();
-      });
-  EXPECT_EQ(distinct, expected.size());
-  EXPECT_EQ(handed_on, expected);
+  // On any number of lanes, the batches are handed on in order.
+  for (const size_t lanes : {1, 2, 3, 16}) {
+    std::vector<std::vector<std::pair<std::u16string, std::string>>> lane_results(lanes);
+    std::vector<std::pair<std::u16string, std::string>> handed_on;
+    std::set<size_t> lanes_seen;
+    const size_t distinct = ForEachDistinctResultOnLanes(
+        raw, code_page, collation, lanes,
+        [&](const RawResults::Parts& shown, size_t fiche, size_t lane) {
+          std::u16string line;
+          for (std::u16string_view part : shown) line += part;
+          lane_results.at(lane).emplace_back(std::move(line), raw.fiches[fiche].path);
+        },
+        [&](size_t lane) {
+          lanes_seen.insert(lane);
+          handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
+          lane_results[lane].clear();
+        });
+    EXPECT_EQ(distinct, expected.size()) << lanes;
+    EXPECT_EQ(handed_on, expected) << lanes;
+    EXPECT_LE(lanes_seen.size(), lanes);
+  }
 }
 
 // A collection whose entries recur across many fiches, big enough to be sorted
@@ -342,8 +349,9 @@ TEST(BuildResultListTest, RecurringEntriesInABigListSortAsOnePlainSort) {
 }
 
 // Batches of long lines are handed on in their course: a lane never holds much
-// more than 2^18 units, and the results still come in order.
-TEST(BuildResultListTest, TwoThreadVisitHandsOnLongBatchesInTheirCourse) {
+// more than 2^18 units, and the results still come in order, on any number of
+// lanes.
+TEST(BuildResultListTest, VisitOnLanesHandsOnLongBatchesInTheirCourse) {
   std::vector<std::pair<std::u16string, std::string>> found;
   std::mt19937 random(17);
   for (int i = 0; i < 6000; ++i) {
@@ -353,43 +361,55 @@ TEST(BuildResultListTest, TwoThreadVisitHandsOnLongBatchesInTheirCourse) {
   }
   const RawResults raw = Raw(found, 0);
   const ResultList list = Build(raw);
-  std::vector<std::u16string> lane_results[2];
-  size_t lane_units[2] = {0, 0};
-  size_t most_units = 0;
-  std::vector<std::u16string> handed_on;
-  ForEachDistinctResultOnTwoThreads(
-      raw, CodePage::Windows1252(), Collation(),
-      [&](const RawResults::Parts& shown, size_t, int lane) {
-        std::u16string line;
-        for (std::u16string_view part : shown) line += part;
-        lane_units[lane] += line.size();
-        lane_results[lane].push_back(std::move(line));
-      },
-      [&](int lane) {
-        most_units = std::max(most_units, lane_units[lane]);
-        handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
-        lane_results[lane].clear();
-        lane_units[lane] = 0;
-      });
-  EXPECT_THAT(handed_on, ElementsAreArray(list.results));
-  EXPECT_LE(most_units, (size_t{1} << 18) + 2100);
+  for (const size_t lanes : {1, 2, 5}) {
+    std::vector<std::vector<std::u16string>> lane_results(lanes);
+    std::vector<size_t> lane_units(lanes, 0);
+    size_t most_units = 0;
+    std::vector<std::u16string> handed_on;
+    ForEachDistinctResultOnLanes(
+        raw, CodePage::Windows1252(), Collation(), lanes,
+        [&](const RawResults::Parts& shown, size_t, size_t lane) {
+          std::u16string line;
+          for (std::u16string_view part : shown) line += part;
+          lane_units[lane] += line.size();
+          lane_results[lane].push_back(std::move(line));
+        },
+        [&](size_t lane) {
+          most_units = std::max(most_units, lane_units[lane]);
+          handed_on.insert(handed_on.end(), lane_results[lane].begin(), lane_results[lane].end());
+          lane_results[lane].clear();
+          lane_units[lane] = 0;
+        });
+    EXPECT_THAT(handed_on, ElementsAreArray(list.results)) << lanes;
+    EXPECT_LE(most_units, (size_t{1} << 18) + 2100) << lanes;
+  }
 }
 
-TEST(BuildResultListTest, TwoThreadVisitPassesOnWhatAVisitThrows) {
+TEST(BuildResultListTest, VisitOnLanesPassesOnWhatAVisitThrows) {
   std::vector<std::pair<std::u16string, std::string>> found;
   for (int i = 0; i < 50'000; ++i) {
     const std::string number = std::to_string(i);
     found.emplace_back(std::u16string(number.begin(), number.end()), "/f");
   }
   const RawResults raw = Raw(found, 0);
-  size_t visited = 0;
-  EXPECT_THROW(
-      ForEachDistinctResultOnTwoThreads(
-          raw, CodePage::Windows1252(), Collation(), [&](const RawResults::Parts&, size_t, int) {},
-          [&](int) {
-            if (++visited == 2) throw std::runtime_error("cannot write");
-          }),
-      std::runtime_error);
+  for (const size_t lanes : {2, 8}) {
+    std::atomic<size_t> visited = 0;
+    EXPECT_THROW(ForEachDistinctResultOnLanes(
+                     raw, CodePage::Windows1252(), Collation(), lanes,
+                     [&](const RawResults::Parts&, size_t, size_t) {
+                       if (++visited == 30'000) throw std::runtime_error("cannot format");
+                     },
+                     [&](size_t) {}),
+                 std::runtime_error);
+    size_t done = 0;
+    EXPECT_THROW(ForEachDistinctResultOnLanes(
+                     raw, CodePage::Windows1252(), Collation(), lanes,
+                     [&](const RawResults::Parts&, size_t, size_t) {},
+                     [&](size_t) {
+                       if (++done == 2) throw std::runtime_error("cannot write");
+                     }),
+                 std::runtime_error);
+  }
 }
 
 // A line whose every character comes back from ANSI alone is shown as it is;
