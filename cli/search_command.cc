@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/posix_file_system.h"
+#include "platform/memory_budget.h"
 #include "platform/usable_cpus.h"
 #include "platform/utf.h"
 #include "search/distinct_results.h"
@@ -74,7 +75,7 @@ int RunSearch(const std::vector<std::string>& args) {
   struct alignas(64) LaneText {
     std::string text;
   };
-  std::vector<LaneText> batches(UsableCpus());
+  std::vector<LaneText> batches(ThreadsThatFit(UsableCpus()));
   const size_t distinct = ForEachDistinctResultOnLanes(
       raw, text.code_page, collation, batches.size(),
       [&](const RawResults::Parts& shown, size_t, size_t lane) {
