@@ -410,6 +410,7 @@ std::optional<FicheLines> ReadKvtmlVersion2(std::string_view bytes, const std::s
       }
       break;
     case Kind::kUtf16LE:
+    case Kind::kUtf16BE:
       parser_encoding = encoding.kind == Kind::kUtf16BE ? "UTF-16BE" : "UTF-16LE";
       break;
     case Kind::kConverter:

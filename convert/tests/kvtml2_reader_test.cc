@@ -342,7 +342,9 @@ TEST(Kvtml2ReaderTest, DeclarationsThatCannotBeTrustedMakeAVersion2FileUnreadabl
                                   : Version2After(c.declaration)),
               Unreadable("/voc/list.kvtml", 1, c.cause))
         << shown;
-    if (!in_ebcdic) EXPECT_FALSE(TryRead(OldFormAfter(c.declaration))) << shown;
+    if (!in_ebcdic) {
+      EXPECT_FALSE(TryRead(OldFormAfter(c.declaration))) << shown;
+    }
     // The same in UTF-16, where only the declaration's form counts.
     if ((c.cause == not_well_formed || c.cause == misplaced) &&
         !c.declaration.starts_with("\xEF") && !in_ebcdic) {
