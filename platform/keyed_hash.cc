@@ -40,19 +40,14 @@ bool Draw(unsigned char* bytes, size_t size) {
   return true;
 }
 
-HashKey DrawKey() {
+}  // namespace
+
+HashKey DrawHashKey() {
   unsigned char bytes[16];
   if (!Draw(bytes, sizeof bytes)) throw Error("Source aléatoire indisponible / No random source");
   HashKey key;
   std::memcpy(&key.k0, bytes, 8);
   std::memcpy(&key.k1, bytes + 8, 8);
-  return key;
-}
-
-}  // namespace
-
-const HashKey& ProcessHashKey() {
-  static const HashKey key = DrawKey();
   return key;
 }
 

@@ -26,8 +26,14 @@ struct HashKey {
   uint64_t k1;
 };
 
-// This process's key.
-const HashKey& ProcessHashKey();
+// A key drawn from the kernel's random source; Error when it has none.
+HashKey DrawHashKey();
+
+// This process's key, drawn once (inline: hashes are taken by the million).
+inline const HashKey& ProcessHashKey() {
+  static const HashKey key = DrawHashKey();
+  return key;
+}
 
 // A hash fed in pieces: the same bytes give the same hash however they are cut.
 // Rounds: the compression and finishing rounds of SipHash (1 and 3 here; the

@@ -1,6 +1,7 @@
 #include "search/raw_results.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "platform/keyed_hash.h"
@@ -143,14 +144,13 @@ void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
   }
   // An open-addressing set of the (line, partner) pairs kept so far: each slot
   // holds 1 + the index in `matches` of a kept pair, or 0.
-  // A pair's hash is that of its two lines' hashes, and each line is hashed
+  // A pair's hash mixes its two lines' keyed hashes, and each line is hashed
   // once: a line that holds the word is most often the partner of another.
   size_t slots = 4;
   while (slots < 2 * matches.size()) slots *= 2;
   std::vector<size_t> kept(slots, 0);
   std::vector<uint64_t> line_hashes(matches.size());
   for (size_t k = 0; k < matches.size(); ++k) line_hashes[k] = HashText(lines.Line(matches[k]));
-  const KeyedHash pair_hash(ProcessHashKey());
   for (size_t k = 0; k < matches.size(); ++k) {
     const size_t d = matches[k];
     const std::u16string_view line = lines.Line(d);
@@ -162,8 +162,9 @@ void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
         d % 2 == 1 && k + 1 < matches.size() && matches[k + 1] == partner_d ? line_hashes[k + 1]
         : d % 2 == 0 && k > 0 && matches[k - 1] == partner_d                ? line_hashes[k - 1]
                                                                             : HashText(partner);
-    size_t slot = KeyedHash(pair_hash).AddNumber(line_hashes[k]).AddNumber(partner_hash).Finish() &
-                  (slots - 1);
+    // Both hashes are keyed: a plain mix of them cannot be steered either.
+    size_t slot =
+        (line_hashes[k] ^ std::rotl(partner_hash, 29) * 0x9E3779B97F4A7C15u) & (slots - 1);
     bool seen = false;
     for (; kept[slot] != 0 && !seen; slot = (slot + 1) & (slots - 1)) {
       const size_t earlier = matches[kept[slot] - 1];
