@@ -25,6 +25,9 @@ constexpr std::string_view kKvtmlEnding = ".kvtml";
 constexpr std::string_view kFicheEnding = ".fic";
 // The bytes of the fiches made ahead of the one written next.
 constexpr size_t kHeldFicheBytes = size_t{16} << 20;
+// Descriptors that writing a fiche or a package's folder holds, besides the
+// folder converted.
+constexpr size_t kWritingHandles = 4;
 
 bool EndsWithKvtml(std::string_view name) {
   if (name.size() < kKvtmlEnding.size()) return false;
@@ -161,8 +164,13 @@ ConvertReport ConvertKvtmlFolder(std::string_view folder_text, const ConvertSetu
   const size_t total = names.size();
   if (observer.progress) observer.progress(0, total);
   // The fiches are made on every CPU, and written here one after the other in
-  // name order, each under the name free when its turn comes.
-  const size_t threads = setup.threads;
+  // name order, each under the name free when its turn comes. Each thread
+  // holds a file open while it reads; the writing here holds a few more (the
+  // new fiche, a package's folders), so a low descriptor limit means fewer
+  // threads, down to this one alone, as a run on one thread needs.
+  const size_t handles = setup.file_system.HandlesLeft();
+  const size_t threads = std::clamp<size_t>(handles - std::min(handles, kWritingHandles), 1,
+                                            std::max<size_t>(1, setup.threads));
   MakeInOrder<ConvertedFile>(
       total, threads, WorkWindow{4 * threads, kHeldFicheBytes},
       [&] {

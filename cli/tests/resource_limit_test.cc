@@ -43,6 +43,22 @@ TEST(ResourceLimitTest, SearchUnderADescriptorLimitGivesEveryResultOrTheCause) {
   }
 }
 
+// The conversion makes fiches on several threads, each reading a file: under
+// a low descriptor limit it takes fewer, and converts every file as one does.
+TEST(ResourceLimitTest, ConvertUnderADescriptorLimitConvertsEveryFile) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  for (const rlim_t limit : {7, 8, 10, 12}) {
+    TempFolder tree;
+    for (int i = 0; i < 100; ++i) {
+      tree.Write("v" + std::to_string(100 + i) + ".kvtml",
+                 OldKvtmlBytes("Titre", {{"chat", "cat"}}));
+    }
+    const QuillaneRun run = RunQuillane({"convert", tree.path()}, {.open_files_limit = limit});
+    EXPECT_EQ(run.status, 0) << limit << ": " << run.err;
+    EXPECT_EQ(LineCount(run.out), 100u) << limit;
+  }
+}
+
 // One descriptor beside the standard streams: each command stops and says
 // why, rather than calling what it could not open missing or unreadable.
 TEST(ResourceLimitTest, EveryCommandNamesTheDescriptorLimitWhenItCannotKeepWithinIt) {
