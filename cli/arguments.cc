@@ -66,8 +66,8 @@ std::optional<CommandStart> StartCommand(FileSystem& file_system,
   TextSetup text = OpenTextSetup(settings);
   const std::string warnings = StartWarnings(settings, text);
   if (!warnings.empty()) std::fprintf(stderr, "%s\n", warnings.c_str());
-  CommandStart start{std::move(text), Collation(), {}};
-  start.collation = Collation(start.text.collation_locale);
+  Collation collation(text.collation_locale);
+  CommandStart start{std::move(text), std::move(collation), {}};
   if (std::all_of(paths.begin(), paths.end(),
                   [](std::string_view path) { return path.starts_with('/'); })) {
     return start;

@@ -19,15 +19,12 @@ void PrintNoteLine(bool over_progress, std::string_view line) {
                line.data());
 }
 
-void PrintErrorLine(std::string_view message) {
-  const std::string line = PrintableUtf8(ErrorBoxText(message)) + '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 void PrintProblemLine(std::string_view message) {
   const std::string line = PrintableUtf8(message) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
+
+void PrintErrorLine(std::string_view message) { PrintProblemLine(ErrorBoxText(message)); }
 
 int RunToTheEnd(const std::function<bool()>& job, bool progress_shown,
                 std::string_view write_failure) {

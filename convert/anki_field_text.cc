@@ -22,10 +22,7 @@ bool IsBlock(std::string_view name) {
       "figcaption", "figure",  "footer", "form",       "h1",   "h2",      "h3",  "h4", "h5",
       "h6",         "header",  "hr",     "li",         "main", "nav",     "ol",  "p",  "pre",
       "section",    "summary", "table",  "td",         "th",   "tr",      "ul"};
-  for (std::string_view block : kBlocks) {
-    if (name == block) return true;
-  }
-  return false;
+  return std::binary_search(std::begin(kBlocks), std::end(kBlocks), name);
 }
 
 bool IsHidden(std::string_view name) { return name == "script" || name == "style"; }
@@ -229,22 +226,19 @@ std::u16string AnkiFieldText(std::string_view html) {
     // UTF-16 reads ill-formed UTF-8 as U+FFFD.
     text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(html)));
   } else {
-    std::string valid(kUtf8Mark);
+    const std::string field = ValidUtf8(html);
+    std::string valid;
+    valid.reserve(kUtf8Mark.size() + kFieldStart.size() + field.size() + kFieldEnd.size());
+    valid += kUtf8Mark;
     valid += kFieldStart;
-    valid += ValidUtf8(html);
-    valid += kFieldEnd;
     // The parser stops at a NUL: it goes in as U+FFFD.
-    if (valid.find('\0') != std::string::npos) {
-      std::string with;
-      for (const char c : valid) {
-        if (c == '\0') {
-          with += "\xEF\xBF\xBD";
-        } else {
-          with += c;
-        }
-      }
-      valid.swap(with);
+    for (size_t at = 0; at < field.size();) {
+      const size_t nul = std::min(field.find('\0', at), field.size());
+      valid.append(field, at, nul - at);
+      if (nul < field.size()) valid += "\xEF\xBF\xBD";
+      at = nul + 1;
     }
+    valid += kFieldEnd;
     text = CollapsedWhiteSpace(WithClozeAnswers(WithoutSounds(HtmlText(valid))));
   }
   std::u16string line = Utf8ToUtf16(text);

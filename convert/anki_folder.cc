@@ -14,7 +14,9 @@
 #include "fiche/nfc.h"
 #include "platform/error.h"
 #include "platform/free_name.h"
+#include "platform/memory_budget.h"
 #include "platform/path.h"
+#include "platform/usable_cpus.h"
 #include "platform/utf.h"
 
 namespace quillane {
@@ -55,7 +57,7 @@ std::string FicheBytes(const AnkiDeck& deck) {
 class FicheMaker {
  public:
   explicit FicheMaker(const std::vector<AnkiDeck>& decks)
-      : decks_(decks), ahead_(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) {}
+      : decks_(decks), ahead_(std::clamp(ThreadsThatFit(UsableCpus()), 1u, 4u)) {}
 
   std::string Next() {
     while (started_ < decks_.size() && made_.size() < ahead_) {

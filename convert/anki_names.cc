@@ -21,8 +21,7 @@ std::string UsableText(std::string_view text) {
     }
   }
   // As exported names are made visible: "_" before an empty or hidden name.
-  if (usable.empty() || usable[0] == '.') usable.insert(0, 1, '_');
-  return usable;
+  return VisibleBase(usable);
 }
 
 std::u16string Folded(std::string_view name) { return FoldCase(ComposeNfc(Utf8ToUtf16(name))); }

@@ -48,7 +48,10 @@ std::string AnkiDeckParts::Take(const std::string& part) {
     const std::string number = std::to_string(counter);
     key.resize(numbered_at);
     key.append(number.begin(), number.end());
-    if (taken_.insert(key).second) return part + " " + std::to_string(counter++);
+    if (taken_.insert(key).second) {
+      ++counter;
+      return part + " " + number;
+    }
   }
 }
 

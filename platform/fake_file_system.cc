@@ -406,7 +406,7 @@ std::unique_ptr<PendingFolder> FakeFileSystem::StartNewFolder(const Folder& fold
   {
     std::lock_guard lock(mutex_);
     const std::string& real_path = RealPathOf(folder);
-    if (refuses_new_files_.count(real_path) != 0 || nodes_.count(real_path) == 0) return nullptr;
+    if (Refuses(real_path)) return nullptr;
     name = ".quillane-fake-" + std::to_string(pending_folders_++) + ".tmp";
     nodes_[ChildPath(real_path, name)] = {Node::kFolder, {}};
   }

@@ -69,9 +69,25 @@ unsigned ThreadsThatFit(unsigned wanted) {
   return static_cast<unsigned>(std::clamp<uint64_t>(more + 1, 1, std::max(1u, wanted)));
 }
 
+namespace {
+
+// The process's memory cgroup folder. The budget is read again and again while
+// files are read; the folder stays where it is, so the real one is looked for
+// in mountinfo once it has been found.
+CgroupFolder MemoryCgroupFolder(const std::string& system_root) {
+  if (!system_root.empty()) return OwnCgroupFolder(system_root, "memory");
+  static std::mutex mutex;
+  static CgroupFolder found;
+  std::lock_guard lock(mutex);
+  if (found.folder.empty()) found = OwnCgroupFolder("", "memory");
+  return found;
+}
+
+}  // namespace
+
 uint64_t MemoryBudget(const std::string& system_root) {
   uint64_t budget = std::min(MemAvailable(system_root), AddressSpaceRoom(system_root));
-  const CgroupFolder cgroup = OwnCgroupFolder(system_root, "memory");
+  const CgroupFolder cgroup = MemoryCgroupFolder(system_root);
   if (!cgroup.folder.empty()) {
     budget = std::min(budget, CgroupMemoryBudget(cgroup.top, cgroup.folder));
   }

@@ -56,14 +56,22 @@ void InstallCleanupHandlers() {
   });
 }
 
+std::string NextTemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  return ".quillane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+bool RenameUnsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 namespace {
 
 // Creates a new hidden file in the folder (hidden, so no listing takes it in);
 // returns its descriptor and sets `name`, or -1.
 int CreateTemporary(int folder_fd, std::string& name) {
-  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = ".quillane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    name = NextTemporaryName();
     const int fd = openat(folder_fd, name.c_str(), kCreateFlags, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
@@ -74,11 +82,8 @@ int CreateTemporary(int folder_fd, std::string& name) {
   return -1;
 }
 
-// Errors by which a file system says it lacks renameat2's flag or hard links
-// (FAT answers link with EPERM), rather than that the call failed.
-bool RenameUnsupported(int error) {
-  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
+// Errors by which a file system says it lacks hard links (FAT answers link
+// with EPERM), rather than that the call failed.
 bool LinkUnsupported(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
 
 // Writes all of `bytes` to `fd`, retrying short and interrupted writes.

@@ -75,6 +75,14 @@ class RemoveOnSignal {
 // ends; signals whose action is not the default are left alone.
 void InstallCleanupHandlers();
 
+// A new hidden name ".quillane-PID-N.tmp" for what is written before it is
+// named, N counting for the whole process (files and folders alike).
+std::string NextTemporaryName();
+
+// Errors by which a file system says it lacks renameat2's flag, rather than
+// that the call failed.
+bool RenameUnsupported(int error);
+
 }  // namespace quillane
 
 #endif  // QUILLANE_PLATFORM_NEW_FILE_H_

@@ -9,11 +9,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/new_file.h"
 
 namespace quillane {
 
@@ -34,11 +34,6 @@ void Arm(int parent_fd, const std::string& name) {
   pending_parent = parent_fd;
   std::memcpy(pending_name, name.c_str(), name.size() + 1);
   armed = 1;
-}
-
-// Errors by which a file system says it lacks renameat2's flag.
-bool RenameUnsupported(int error) {
-  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 struct LinuxDirent64 {
@@ -112,15 +107,13 @@ void RemovePendingFolderOnSignal() {
 }
 
 std::unique_ptr<HiddenFolder> HiddenFolder::Create(int parent_fd) {
-  static std::atomic<unsigned> counter{0};
   FileDescriptor parent(fcntl(parent_fd, F_DUPFD_CLOEXEC, 0));
   if (!parent.valid()) {
     ThrowIfRunOut(errno);
     return nullptr;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name =
-        ".quillane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    std::string name = NextTemporaryName();
     if (mkdirat(parent.get(), name.c_str(), 0777) != 0) {
       if (errno == EEXIST) continue;
       ThrowIfRunOut(errno);

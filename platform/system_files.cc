@@ -121,7 +121,6 @@ CgroupFolder OwnCgroupFolder(const std::string& system_root, std::string_view co
     found.top = system_root + std::string(mount[4]);
     found.folder = found.top;
     if (!relative.empty() && relative != "/") found.folder += relative;
-    found.version1 = version1;
     return true;
   });
   return found;

@@ -31,7 +31,6 @@ std::optional<uint64_t> FieldValue(std::string_view text, std::string_view key);
 struct CgroupFolder {
   std::string top;
   std::string folder;
-  bool version1 = false;
 };
 CgroupFolder OwnCgroupFolder(const std::string& system_root, std::string_view controller);
 

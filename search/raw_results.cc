@@ -137,7 +137,9 @@ void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
                                  const std::vector<size_t>& matches) {
   if (matches.empty()) return;
   const uint32_t fiche = AddFiche(path, lines.Line(0));
-  auto partner_of = [&](size_t d) { return lines.Line(d % 2 == 1 ? d + 1 : d - 1); };
+  // A term's partner follows it, a translation's comes before it.
+  const auto partner_index = [](size_t d) { return d % 2 == 1 ? d + 1 : d - 1; };
+  auto partner_of = [&](size_t d) { return lines.Line(partner_index(d)); };
   if (matches.size() == 1) {
     Add(fiche, lines.Line(matches[0]), partner_of(matches[0]));
     return;
@@ -157,11 +159,11 @@ void RawResults::AddFicheResults(std::string_view path, const FicheLines& lines,
     const std::u16string_view partner = partner_of(d);
     // The partner's hash: its neighbour's in `matches` when it holds the word
     // too (`matches` is in increasing order).
-    const size_t partner_d = d % 2 == 1 ? d + 1 : d - 1;
-    const uint64_t partner_hash =
-        d % 2 == 1 && k + 1 < matches.size() && matches[k + 1] == partner_d ? line_hashes[k + 1]
-        : d % 2 == 0 && k > 0 && matches[k - 1] == partner_d                ? line_hashes[k - 1]
-                                                                            : HashText(partner);
+    const size_t partner_d = partner_index(d);
+    const uint64_t partner_hash = k + 1 < matches.size() && matches[k + 1] == partner_d
+                                      ? line_hashes[k + 1]
+                                  : k > 0 && matches[k - 1] == partner_d ? line_hashes[k - 1]
+                                                                         : HashText(partner);
     // Both hashes are keyed: a plain mix of them cannot be steered either.
     size_t slot =
         (line_hashes[k] ^ std::rotl(partner_hash, 29) * 0x9E3779B97F4A7C15u) & (slots - 1);
