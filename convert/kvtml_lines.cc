@@ -59,27 +59,12 @@ struct EntryBuffers {
   std::u16string wide;
 };
 
-// To ANSI of `text`; in a single-byte page, text without a unit that may
-// compose converts unit by unit, with no other pass.
-void ToAnsi(std::u16string_view text, const CodePage& code_page, std::string& ansi) {
-  if (const uint16_t* bytes = code_page.SingleByteTable()) {
-    ansi.resize(text.size());
-    uint16_t marks = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      marks |= bytes[text[i]];
-      ansi[i] = static_cast<char>(bytes[text[i]]);
-    }
-    if ((marks & CodePage::kNotOneCharacter) == 0) return;
-  }
-  code_page.ToAnsi(text, ansi);
-}
-
 // Appends the text of every tag case that opens on `line`.
 void AppendEntryTexts(std::u16string_view line, const LineMarks& marks, const CodePage& code_page,
                       const AccentTable& accents, EntryBuffers& buffers, FicheLines& fiche) {
   for (size_t tag = 0; tag < kTagCases; ++tag) {
     if (marks.opening[tag] == std::u16string_view::npos) continue;
-    ToAnsi(line.substr(marks.opening[tag]), code_page, buffers.ansi);
+    code_page.ToAnsi(line.substr(marks.opening[tag]), buffers.ansi);
     std::string_view text = buffers.ansi;
     const size_t markup_end = text.find('>');
     if (markup_end != std::string_view::npos) text.remove_prefix(markup_end + 1);

@@ -220,10 +220,6 @@ const uint16_t* CodePage::SingleByteUpperTable() const {
   return tables_->double_byte ? nullptr : tables_->to_upper_byte.data();
 }
 
-const uint16_t* CodePage::SingleByteTable() const {
-  return tables_->double_byte ? nullptr : tables_->to_byte.data();
-}
-
 std::string CodePage::ToAnsi(std::u16string_view text) const {
   std::string out;
   ToAnsi(text, out);
@@ -231,6 +227,18 @@ std::string CodePage::ToAnsi(std::u16string_view text) const {
 }
 
 void CodePage::ToAnsi(std::u16string_view text, std::string& out) const {
+  // In a single-byte page, text without a unit that may compose or that is
+  // not one character converts unit by unit, with no other pass.
+  if (!tables_->double_byte) {
+    const uint16_t* bytes = tables_->to_byte.data();
+    out.resize(text.size());
+    uint16_t marks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      marks |= bytes[text[i]];
+      out[i] = static_cast<char>(bytes[text[i]]);
+    }
+    if ((marks & kNotOneCharacter) == 0) return;
+  }
   InNfc(text, [&](std::u16string_view nfc) { return ToAnsiAsItIs(nfc, out); });
 }
 

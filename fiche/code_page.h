@@ -86,10 +86,6 @@ class CodePage {
   // applies; null for double-byte pages. A hot loop may read it directly: text
   // without a unit marked kNotOneCharacter converts unit by unit.
   const uint16_t* SingleByteUpperTable() const;
-  // The same without upper case: every unit's ANSI byte, kNotOneCharacter
-  // above it where that applies. Text without a marked unit is To ANSI unit by
-  // unit.
-  const uint16_t* SingleByteTable() const;
 
   struct Tables;
 
