@@ -41,6 +41,9 @@ inline void* MapHugePages(size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// `bytes` rounded up to whole pages.
+inline constexpr size_t WholePages(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
 // Gives back to the system the whole pages of a block from `allocate(n)` past
 // its first `used` elements, which are kept: a block that will not grow further
 // costs no more than what it holds, though a huge page, once touched, is all in
@@ -48,17 +51,13 @@ inline void* MapHugePages(size_t bytes) {
 template <typename T>
 void ReleaseUnusedTail(T* block, size_t n, size_t used) {
   if (n * sizeof(T) < kHugePageBytes) return;
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block + used) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t start = WholePages(reinterpret_cast<uintptr_t>(block + used));
   const uintptr_t end = reinterpret_cast<uintptr_t>(block) + WholeHugePages(n * sizeof(T));
   if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 // Blocks from this size on are mapped; smaller ones come from operator new.
 inline constexpr size_t kMappedBytes = size_t{128} << 10;
-
-// `bytes` rounded up to whole pages.
-inline constexpr size_t WholePages(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
 // Big blocks are mapped and unmapped directly, so that their memory goes back to
 // the system as soon as it is freed, whatever sizes come and go (the C library

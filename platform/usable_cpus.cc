@@ -33,24 +33,21 @@ unsigned AffinityCpus() {
 
 // The quota of one level as whole CPUs rounded up; 0 for none.
 unsigned LevelQuota(const std::string& level) {
-  uint64_t quota = 0, period = 0;
+  std::optional<uint64_t> quota, period;
   const std::string max = ReadSystemFile(level + "/cpu.max");
   if (!max.empty()) {
     const size_t blank = max.find(' ');
     if (blank == std::string::npos) return 0;
-    const std::optional<uint64_t> q = LeadingNumber(max);  // nullopt for "max"
-    const std::optional<uint64_t> p = LeadingNumber(std::string_view(max).substr(blank + 1));
-    if (!q || !p) return 0;
-    quota = *q, period = *p;
+    quota = LeadingNumber(max);  // nullopt for "max"
+    period = LeadingNumber(std::string_view(max).substr(blank + 1));
   } else {
     // cfs_quota_us is -1 when no quota is set: no number is read then.
-    const std::optional<uint64_t> q = LeadingNumber(ReadSystemFile(level + "/cpu.cfs_quota_us"));
-    const std::optional<uint64_t> p = LeadingNumber(ReadSystemFile(level + "/cpu.cfs_period_us"));
-    if (!q || !p) return 0;
-    quota = *q, period = *p;
+    quota = LeadingNumber(ReadSystemFile(level + "/cpu.cfs_quota_us"));
+    period = LeadingNumber(ReadSystemFile(level + "/cpu.cfs_period_us"));
   }
-  if (quota == 0 || period == 0) return 0;
-  return static_cast<unsigned>(std::clamp<uint64_t>((quota + period - 1) / period, 1, UINT32_MAX));
+  if (!quota || !period || *quota == 0 || *period == 0) return 0;
+  return static_cast<unsigned>(
+      std::clamp<uint64_t>((*quota + *period - 1) / *period, 1, UINT32_MAX));
 }
 
 }  // namespace
